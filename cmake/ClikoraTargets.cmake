@@ -1,0 +1,43 @@
+# Shared settings for the project's own targets: strict warnings as errors and the
+# sanitizers chosen for the build. Third-party code is included as SYSTEM and stays quiet.
+
+set(CLIKORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
+    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Wnull-dereference -Werror)
+
+if(CLIKORA_SANITIZE)
+  string(REPLACE ";" "," _clikora_sanitizers "${CLIKORA_SANITIZE}")
+  add_compile_options(-fsanitize=${_clikora_sanitizers} -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${_clikora_sanitizers})
+endif()
+
+# clikora_library(<name> SOURCES ... DEPS ...): one library per source folder.
+function(clikora_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(clikora_${name} STATIC ${ARG_SOURCES})
+  add_library(clikora::${name} ALIAS clikora_${name})
+  target_include_directories(clikora_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_compile_options(clikora_${name} PRIVATE ${CLIKORA_WARNINGS})
+  target_link_libraries(clikora_${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# clikora_test(<module> SOURCES ... DEPS ...): one GoogleTest executable per module,
+# labelled with the module name so that `ctest -L <module>` runs just that module.
+function(clikora_test module)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target ${module}_tests)
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${CLIKORA_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  include(GoogleTest)
+  gtest_discover_tests(${target} PROPERTIES LABELS ${module} DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# clikora_benchmark(<name> SOURCES ... DEPS ...)
+function(clikora_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_compile_options(bench_${name} PRIVATE ${CLIKORA_WARNINGS})
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,73 @@
+#include "base/json.hpp"
+
+#include <cmath>
+
+namespace clikora::json {
+namespace detail {
+
+void fail(std::string_view what, std::string_view key) {
+  std::string message(what);
+  if (!key.empty()) message += " at key \"" + std::string(key) + "\"";
+  throw DecodeError(message);
+}
+
+bool isWholeNumber(double value) {
+  return std::isfinite(value) && std::trunc(value) == value;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Rejects documents nested deeper than a bound while parsing, before any
+// recursion in the decoders can be reached.
+class DepthLimit {
+ public:
+  explicit DepthLimit(std::size_t maxDepth) : maxDepth_(maxDepth) {}
+  bool operator()(int depth, Value::parse_event_t event, Value& /*parsed*/) {
+    if ((event == Value::parse_event_t::object_start ||
+         event == Value::parse_event_t::array_start) &&
+        static_cast<std::size_t>(depth) >= maxDepth_) {
+      throw DecodeError("document nested too deeply");
+    }
+    return true;
+  }
+
+ private:
+  std::size_t maxDepth_;
+};
+
+void rejectNonFinite(const Value& value) {
+  if (value.is_number_float() && !std::isfinite(value.get<double>()))
+    throw DecodeError("number out of range");
+  if (value.is_structured())
+    for (const auto& element : value) rejectNonFinite(element);
+}
+
+}  // namespace
+
+Value parse(std::string_view text, std::size_t maxDepth) {
+  try {
+    Value value = Value::parse(text.begin(), text.end(), DepthLimit(maxDepth));
+    rejectNonFinite(value);
+    return value;
+  } catch (const Value::exception& error) {
+    throw DecodeError(std::string("malformed JSON: ") + error.what());
+  }
+}
+
+std::string dump(const Value& value) {
+  // Invalid UTF-8 in our own strings is replaced rather than thrown on.
+  return value.dump(-1, ' ', false, Value::error_handler_t::replace);
+}
+
+ObjectReader::ObjectReader(const Value& object) : object_(object) {
+  if (!object_.is_object()) detail::fail("expected an object");
+}
+
+const Value* ObjectReader::find(std::string_view key) const {
+  auto it = object_.find(key);
+  return it == object_.end() ? nullptr : &*it;
+}
+
+}  // namespace clikora::json

@@ -1,0 +1,71 @@
+#include "base/uuid.hpp"
+
+#include <random>
+
+namespace clikora {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+// Offsets of the four hyphens in the 36-character text form.
+constexpr bool isHyphenPosition(std::size_t index) {
+  return index == 8 || index == 13 || index == 18 || index == 23;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+}  // namespace
+
+Uuid Uuid::random() {
+  thread_local std::mt19937_64 generator{std::random_device{}()};
+  Bytes bytes{};
+  for (std::size_t i = 0; i < bytes.size(); i += 8) {
+    const std::uint64_t word = generator();
+    for (std::size_t j = 0; j < 8; ++j) bytes[i + j] = static_cast<std::uint8_t>(word >> (8 * j));
+  }
+  bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
+  bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+  return Uuid(bytes);
+}
+
+std::optional<Uuid> Uuid::parse(std::string_view text) {
+  if (text.size() != 36) return std::nullopt;
+  Bytes bytes{};
+  std::size_t byteIndex = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    if (isHyphenPosition(i)) {
+      if (text[i] != '-') return std::nullopt;
+      ++i;
+      continue;
+    }
+    const int high = hexValue(text[i]);
+    const int low = hexValue(text[i + 1]);
+    if (high < 0 || low < 0) return std::nullopt;
+    bytes[byteIndex++] = static_cast<std::uint8_t>(high * 16 + low);
+    i += 2;
+  }
+  return Uuid(bytes);
+}
+
+std::string Uuid::toString() const {
+  std::string text;
+  text.reserve(36);
+  for (std::size_t i = 0; i < bytes_.size(); ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) text.push_back('-');
+    text.push_back(kHexDigits[bytes_[i] >> 4]);
+    text.push_back(kHexDigits[bytes_[i] & 0x0F]);
+  }
+  return text;
+}
+
+}  // namespace clikora
+
+std::size_t std::hash<clikora::Uuid>::operator()(const clikora::Uuid& uuid) const noexcept {
+  std::size_t value = 1469598103934665603ULL;
+  for (auto byte : uuid.bytes()) value = (value ^ byte) * 1099511628211ULL;
+  return value;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/user_defaults.hpp"
+
+namespace clikora::sim {
+
+// An in-memory defaults domain that logs every write, for tests.
+class MemoryUserDefaults final : public platform::UserDefaults {
+ public:
+  struct Write {
+    std::string key;
+    std::optional<platform::DefaultsValue> value;  // none for a removal
+    bool operator==(const Write&) const = default;
+  };
+
+  [[nodiscard]] std::optional<platform::DefaultsValue> object(std::string_view key) const override;
+  void set(std::string_view key, platform::DefaultsValue value) override;
+  void removeObject(std::string_view key) override;
+
+  [[nodiscard]] std::vector<Write> writes() const;
+  // Writes to one key, in order.
+  [[nodiscard]] std::vector<Write> writes(std::string_view key) const;
+  void clearWriteLog();
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, platform::DefaultsValue, std::less<>> values_;
+  std::vector<Write> writes_;
+};
+
+}  // namespace clikora::sim
