@@ -1,0 +1,90 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/clock.hpp"
+#include "platform/user_defaults.hpp"
+
+namespace clikora::platform {
+
+// The user-defaults domain kept in one JSON file, `<directory>/defaults.json`,
+// where the directory is `$XDG_CONFIG_HOME/com.orvane.Presswick` (by default
+// `~/.config/com.orvane.Presswick`). Every value keeps its exact type across a
+// reload. Each change is saved before the call returns, atomically: a new file is
+// written beside the old one, flushed to disk and renamed over it, so a crash
+// leaves either the old or the new file, never a mix. Safe to use from any thread.
+//
+// A file that cannot be read or decoded is moved aside to
+// `defaults.json.corrupt-<UTC time>`, one line is reported, and the store starts
+// empty. A failed save is reported in one line; the value stays in memory and is
+// saved again with the next change.
+class FileUserDefaults final : public UserDefaults {
+ public:
+  static constexpr std::string_view kFileName = "defaults.json";
+
+  // Points in a save at which a test can stop it as a crash would.
+  enum class SaveStep { tempFileWritten, renamed };
+  // Returning false abandons the save at that step and leaves the disk as it is.
+  using SaveHook = std::function<bool(SaveStep)>;
+  using ErrorSink = std::function<void(std::string_view line)>;
+  using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
+
+  struct Options {
+    std::filesystem::path directory;  // empty: defaultDirectory()
+    ErrorSink errorSink;              // empty: standard error
+    SaveHook saveHook;                // empty: every save runs to the end
+    const Clock* clock = nullptr;     // null: the system clock (names the backups)
+  };
+
+  FileUserDefaults();
+  explicit FileUserDefaults(Options options);
+
+  FileUserDefaults(const FileUserDefaults&) = delete;
+  FileUserDefaults& operator=(const FileUserDefaults&) = delete;
+
+  // `$XDG_CONFIG_HOME/com.orvane.Presswick` when that variable holds an absolute
+  // path, else `$HOME/.config/com.orvane.Presswick` (the account's home directory
+  // when HOME is unset).
+  [[nodiscard]] static std::filesystem::path defaultDirectory();
+  [[nodiscard]] static std::filesystem::path defaultDirectory(const EnvironmentLookup& environment);
+
+  [[nodiscard]] const std::filesystem::path& filePath() const { return filePath_; }
+
+  [[nodiscard]] std::optional<DefaultsValue> object(std::string_view key) const override;
+  void set(std::string_view key, DefaultsValue value) override;
+  void removeObject(std::string_view key) override;
+
+ private:
+  enum class SaveResult { saved, failed, abandoned };
+
+  void load();
+  void moveAside(const std::string& reason);
+  void save();
+  SaveResult writeFile(const std::string& text, std::string& error) const;
+  void report(const std::string& line) const;
+
+  std::filesystem::path directory_;
+  std::filesystem::path filePath_;
+  ErrorSink errorSink_;
+  SaveHook saveHook_;
+  const Clock* clock_;
+
+  mutable std::mutex mutex_;  // guards values_ and changeCount_
+  std::map<std::string, DefaultsValue, std::less<>> values_;
+  std::uint64_t changeCount_ = 0;
+
+  std::mutex saveMutex_;  // serialises saves; guards savedCount_ and saveBlocked_
+  std::uint64_t savedCount_ = 0;
+  // Set when a file exists that could neither be read nor moved aside: saving
+  // would replace the user's data, so nothing is written over it.
+  bool saveBlocked_ = false;
+};
+
+}  // namespace clikora::platform

@@ -1,0 +1,42 @@
+#include "platform/sim/memory_user_defaults.hpp"
+
+namespace clikora::sim {
+
+std::optional<platform::DefaultsValue> MemoryUserDefaults::object(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  const auto found = values_.find(key);
+  if (found == values_.end()) return std::nullopt;
+  return found->second;
+}
+
+void MemoryUserDefaults::set(std::string_view key, platform::DefaultsValue value) {
+  std::lock_guard lock(mutex_);
+  writes_.push_back(Write{std::string(key), value});
+  values_.insert_or_assign(std::string(key), std::move(value));
+}
+
+void MemoryUserDefaults::removeObject(std::string_view key) {
+  std::lock_guard lock(mutex_);
+  writes_.push_back(Write{std::string(key), std::nullopt});
+  if (const auto found = values_.find(key); found != values_.end()) values_.erase(found);
+}
+
+std::vector<MemoryUserDefaults::Write> MemoryUserDefaults::writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+std::vector<MemoryUserDefaults::Write> MemoryUserDefaults::writes(std::string_view key) const {
+  std::lock_guard lock(mutex_);
+  std::vector<Write> matching;
+  for (const auto& write : writes_)
+    if (write.key == key) matching.push_back(write);
+  return matching;
+}
+
+void MemoryUserDefaults::clearWriteLog() {
+  std::lock_guard lock(mutex_);
+  writes_.clear();
+}
+
+}  // namespace clikora::sim

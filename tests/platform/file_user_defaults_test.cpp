@@ -1,0 +1,394 @@
+#include "platform/linux/file_user_defaults.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sim/virtual_scheduler.hpp"
+#include "temp_directory.hpp"
+
+namespace clikora::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
+
+constexpr std::string_view kBackupName = "defaults.json.corrupt-20261214T054600Z";
+
+class FileUserDefaultsTest : public ::testing::Test {
+ protected:
+  // The store's own directory does not exist yet: the first save creates it.
+  [[nodiscard]] fs::path directory() const { return temp_.path() / "config"; }
+  [[nodiscard]] fs::path file() const { return directory() / "defaults.json"; }
+
+  std::unique_ptr<FileUserDefaults> open(FileUserDefaults::SaveHook hook = {}) {
+    return std::make_unique<FileUserDefaults>(
+        FileUserDefaults::Options{.directory = directory(),
+                                  .errorSink =
+                                      [this](std::string_view line) {
+                                        std::lock_guard lock(linesMutex_);
+                                        lines_.emplace_back(line);
+                                      },
+                                  .saveHook = std::move(hook),
+                                  .clock = &clock_});
+  }
+
+  void writeStoredFile(const std::string& contents) {
+    fs::create_directories(directory());
+    testing::writeFile(file(), contents);
+  }
+
+  std::vector<std::string> lines() {
+    std::lock_guard lock(linesMutex_);
+    return lines_;
+  }
+
+  testing::TemporaryDirectory temp_;
+  sim::VirtualScheduler clock_{Date::fromUnixSeconds(1797227160.25)};  // 2026-12-14 05:46:00 UTC
+
+ private:
+  std::mutex linesMutex_;
+  std::vector<std::string> lines_;
+};
+
+// Equal values of the same type; doubles compare bit for bit (so -0.0 differs from
+// 0.0) except that any NaN equals any NaN.
+bool sameValue(const DefaultsValue& left, const DefaultsValue& right) {
+  const auto* leftDouble = std::get_if<double>(&left);
+  const auto* rightDouble = std::get_if<double>(&right);
+  if (leftDouble != nullptr && rightDouble != nullptr) {
+    if (std::isnan(*leftDouble)) return std::isnan(*rightDouble);
+    return std::bit_cast<std::uint64_t>(*leftDouble) == std::bit_cast<std::uint64_t>(*rightDouble);
+  }
+  return left == right;
+}
+
+Bytes everyByte() {
+  Bytes bytes;
+  for (int value = 0; value < 256; ++value) bytes.push_back(static_cast<std::uint8_t>(value));
+  return bytes;
+}
+
+TEST_F(FileUserDefaultsTest, EveryTypeKeepsItsExactValueAcrossAReload) {
+  const std::string jsonLikeText = R"({"a":"b"})";
+  const std::map<std::string, DefaultsValue> values = {
+      {"true", true},
+      {"false", false},
+      {"integer", std::int64_t{-42}},
+      {"integerMax", std::numeric_limits<std::int64_t>::max()},
+      {"integerMin", std::numeric_limits<std::int64_t>::min()},
+      {"wholeDouble", 5.0},
+      {"negativeZero", -0.0},
+      {"fraction", 0.1},
+      {"smallest", std::numeric_limits<double>::denorm_min()},
+      {"largest", std::numeric_limits<double>::max()},
+      {"nan", std::numeric_limits<double>::quiet_NaN()},
+      {"infinity", std::numeric_limits<double>::infinity()},
+      {"negativeInfinity", -std::numeric_limits<double>::infinity()},
+      {"string", std::string("quote \" backslash \\ line\nbreak \xC3\xA9 \xF0\x9F\x98\x80")},
+      {"stringWithNul", std::string("a\0b", 3)},
+      {"emptyString", std::string()},
+      {"numberText", std::string("5.0")},
+      {"data", everyByte()},
+      {"dataOneByte", Bytes{0xFF}},
+      {"dataTwoBytes", Bytes{0xFF, 0x00}},
+      {"emptyData", Bytes{}},
+      {"dataLikeJson", Bytes(jsonLikeText.begin(), jsonLikeText.end())},
+      {"stringArray", StringArray{"a", "", "b"}},
+      {"emptyStringArray", StringArray{}},
+      {"stringMap", StringMap{{"k", "v"}, {"", ""}}},
+      {"emptyStringMap", StringMap{}},
+      {"stringArrayMap", StringArrayMap{{"k", {"v", "w"}}, {"none", {}}}},
+      {"emptyStringArrayMap", StringArrayMap{}},
+      {"\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87", std::string("unicode key")},
+  };
+  {
+    auto defaults = open();
+    for (const auto& [key, value] : values) defaults->set(key, value);
+  }
+
+  auto reloaded = open();
+  for (const auto& [key, value] : values) {
+    SCOPED_TRACE(key);
+    const auto stored = reloaded->object(key);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->index(), value.index());
+    EXPECT_TRUE(sameValue(*stored, value));
+  }
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, OverwritesAndRemovalsAreStored) {
+  int saves = 0;
+  {
+    auto defaults = open([&](FileUserDefaults::SaveStep step) {
+      if (step == FileUserDefaults::SaveStep::renamed) ++saves;
+      return true;
+    });
+    defaults->setInteger("kept", 1);
+    defaults->setInteger("kept", 2);
+    defaults->setString("removed", "x");
+    defaults->removeObject("removed");
+    defaults->removeObject("never-stored");
+  }
+  EXPECT_EQ(saves, 4);  // removing a missing key writes nothing
+
+  auto reloaded = open();
+  EXPECT_EQ(reloaded->object("kept"), DefaultsValue{std::int64_t{2}});
+  EXPECT_FALSE(reloaded->contains("removed"));
+}
+
+TEST_F(FileUserDefaultsTest, ASaveReplacesTheOldFileOnlyByRename) {
+  {
+    auto defaults = open();
+    defaults->setInteger("k", 1);
+  }
+  const std::string before = testing::readFile(file());
+
+  struct Observation {
+    FileUserDefaults::SaveStep step;
+    std::string fileText;
+    std::vector<std::string> entries;
+  };
+  std::vector<Observation> observed;
+  auto defaults = open([&](FileUserDefaults::SaveStep step) {
+    observed.push_back({step, testing::readFile(file()), testing::entryNames(directory())});
+    return true;
+  });
+  defaults->setInteger("k", 2);
+
+  ASSERT_THAT(observed, SizeIs(2));
+  EXPECT_EQ(observed[0].step, FileUserDefaults::SaveStep::tempFileWritten);
+  EXPECT_EQ(observed[0].fileText, before);
+  EXPECT_THAT(observed[0].entries, ElementsAre("defaults.json", StartsWith("defaults.json.tmp-")));
+  EXPECT_EQ(observed[1].step, FileUserDefaults::SaveStep::renamed);
+  EXPECT_NE(observed[1].fileText, before);
+  EXPECT_THAT(observed[1].entries, ElementsAre("defaults.json"));
+  EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
+}
+
+TEST_F(FileUserDefaultsTest, ACrashAroundTheRenameLeavesOneCompleteFile) {
+  struct Case {
+    FileUserDefaults::SaveStep crashAfter;
+    std::int64_t expectedAfterRestart;
+  };
+  for (const auto& [crashAfter, expected] : {Case{FileUserDefaults::SaveStep::tempFileWritten, 1},
+                                             Case{FileUserDefaults::SaveStep::renamed, 2}}) {
+    SCOPED_TRACE(static_cast<int>(crashAfter));
+    fs::remove_all(directory());
+    open()->setInteger("k", 1);
+    const std::string before = testing::readFile(file());
+
+    {
+      auto crashing = open([crashAfter = crashAfter](FileUserDefaults::SaveStep step) {
+        return step != crashAfter;
+      });
+      crashing->setInteger("k", 2);
+      EXPECT_EQ(crashing->integerValue("k"), 2);
+    }
+    if (crashAfter == FileUserDefaults::SaveStep::tempFileWritten) {
+      EXPECT_EQ(testing::readFile(file()), before);
+      EXPECT_THAT(testing::entryNames(directory()),
+                  ElementsAre("defaults.json", StartsWith("defaults.json.tmp-")));
+    }
+
+    auto restarted = open();
+    EXPECT_EQ(restarted->integerValue("k"), expected);
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
+  }
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, AnUndecodableFileIsMovedAsideAndTheStoreStartsEmpty) {
+  struct Case {
+    const char* name;
+    std::string contents;
+  };
+  const std::vector<Case> cases = {
+      {"not JSON", R"({"k": )"},
+      {"empty file", ""},
+      {"top level array", "[]"},
+      {"value without type tag", R"({"k": true})"},
+      {"two type tags", R"({"k": {"bool": true, "integer": 1}})"},
+      {"unknown type tag", R"({"k": {"colour": "red"}})"},
+      {"wrong type under tag", R"({"k": {"bool": 1}})"},
+      {"integer out of range", R"({"k": {"integer": 9223372036854775808}})"},
+      {"fraction as integer", R"({"k": {"integer": 1.5}})"},
+      {"double as other text", R"({"k": {"double": "1.5"}})"},
+      {"base64 of wrong length", R"({"k": {"data": "abc"}})"},
+      {"base64 with bad character", R"({"k": {"data": "ab!="}})"},
+      {"map of numbers", R"({"k": {"stringMap": {"a": 1}}})"},
+      {"array map of texts", R"({"k": {"stringArrayMap": {"a": "b"}}})"},
+      {"array of numbers", R"({"k": {"stringArray": [1]}})"},
+      {"nested too deeply", R"({"k": {"stringArray": [[[[[[[[["x"]]]]]]]]]}})"},
+      {"invalid UTF-8", "{\"k\": {\"string\": \"\xFF\"}}"},
+      {"one bad entry among good ones", R"({"good": {"bool": true}, "k": {"bool": "yes"}})"},
+  };
+  for (const auto& [name, contents] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    writeStoredFile(contents);
+    const auto before = lines().size();
+
+    auto defaults = open();
+
+    EXPECT_FALSE(defaults->contains("k"));
+    EXPECT_FALSE(defaults->contains("good"));
+    const auto reported = lines();
+    ASSERT_EQ(reported.size(), before + 1);
+    EXPECT_THAT(reported.back(), HasSubstr(file().string()));
+    EXPECT_THAT(reported.back(), HasSubstr(std::string(kBackupName)));
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre(kBackupName));
+    EXPECT_EQ(testing::readFile(directory() / kBackupName), contents);
+
+    // The next save starts a fresh file and leaves the backup alone.
+    defaults->setBool("k", true);
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json", kBackupName));
+    EXPECT_EQ(testing::readFile(directory() / kBackupName), contents);
+    EXPECT_TRUE(open()->boolValue("k"));
+  }
+}
+
+TEST_F(FileUserDefaultsTest, AnEarlierBackupIsNeverOverwritten) {
+  writeStoredFile("older damage");
+  open();
+  writeStoredFile("newer damage");
+
+  open();
+
+  const std::string secondBackup = std::string(kBackupName) + "-2";
+  EXPECT_THAT(testing::entryNames(directory()), ElementsAre(kBackupName, secondBackup));
+  EXPECT_EQ(testing::readFile(directory() / kBackupName), "older damage");
+  EXPECT_EQ(testing::readFile(directory() / secondBackup), "newer damage");
+  EXPECT_THAT(lines(), SizeIs(2));
+}
+
+TEST_F(FileUserDefaultsTest, AnUnreadableFileIsMovedAside) {
+  // A directory in the file's place cannot be read as a file.
+  fs::create_directories(file());
+  testing::writeFile(file() / "inside", "kept");
+
+  auto defaults = open();
+
+  ASSERT_THAT(lines(), SizeIs(1));
+  EXPECT_THAT(lines()[0], HasSubstr("could not be read"));
+  EXPECT_EQ(testing::readFile(directory() / kBackupName / "inside"), "kept");
+  defaults->setString("k", "v");
+  EXPECT_EQ(open()->stringValue("k"), "v");
+}
+
+TEST_F(FileUserDefaultsTest, AnUnusableDirectoryIsReportedAndNothingIsOverwritten) {
+  // A regular file where the settings directory should be.
+  testing::writeFile(directory(), "not a directory");
+
+  auto defaults = open();
+
+  ASSERT_THAT(lines(), SizeIs(1));
+  EXPECT_THAT(lines()[0], HasSubstr(file().string()));
+
+  defaults->setBool("k", true);
+  defaults->setBool("j", true);
+
+  EXPECT_TRUE(defaults->boolValue("k"));
+  EXPECT_TRUE(defaults->boolValue("j"));
+  EXPECT_THAT(lines(), SizeIs(3));  // one line per failed save
+  EXPECT_EQ(testing::readFile(directory()), "not a directory");
+  EXPECT_THAT(testing::entryNames(temp_.path()), ElementsAre("config"));
+}
+
+TEST_F(FileUserDefaultsTest, AFailedSaveKeepsTheValueAndTheNextSaveStoresIt) {
+  auto defaults = open();
+  testing::writeFile(directory(), "blocks the directory");
+
+  defaults->setInteger("first", 1);
+
+  ASSERT_THAT(lines(), SizeIs(1));
+  EXPECT_THAT(lines()[0], HasSubstr("could not save"));
+  EXPECT_EQ(defaults->integerValue("first"), 1);
+
+  fs::remove(directory());
+  defaults->setInteger("second", 2);
+
+  auto reloaded = open();
+  EXPECT_EQ(reloaded->integerValue("first"), 1);
+  EXPECT_EQ(reloaded->integerValue("second"), 2);
+  EXPECT_THAT(lines(), SizeIs(1));
+}
+
+TEST_F(FileUserDefaultsTest, WritesFromSeveralThreadsAreAllStored) {
+  constexpr int kThreads = 4;
+  constexpr int kWritesPerThread = 20;
+  {
+    auto defaults = open();
+    std::vector<std::thread> threads;
+    for (int thread = 0; thread < kThreads; ++thread) {
+      threads.emplace_back([&defaults, thread] {
+        for (int write = 0; write < kWritesPerThread; ++write) {
+          const std::string key = std::to_string(thread) + "." + std::to_string(write);
+          defaults->setInteger(key, thread * 1000 + write);
+          EXPECT_EQ(defaults->integerValue(key), thread * 1000 + write);
+        }
+      });
+    }
+    for (auto& thread : threads) thread.join();
+  }
+
+  auto reloaded = open();
+  for (int thread = 0; thread < kThreads; ++thread)
+    for (int write = 0; write < kWritesPerThread; ++write)
+      EXPECT_EQ(reloaded->integerValue(std::to_string(thread) + "." + std::to_string(write)),
+                thread * 1000 + write);
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST(FileUserDefaultsDirectoryTest, FollowsXdgConfigHomeAndFallsBackToHome) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> environment;
+    fs::path expected;
+  };
+  const std::vector<Case> cases = {
+      {"config home set",
+       {{"XDG_CONFIG_HOME", "/cfg"}, {"HOME", "/home/u"}},
+       "/cfg/com.orvane.Presswick"},
+      {"config home unset", {{"HOME", "/home/u"}}, "/home/u/.config/com.orvane.Presswick"},
+      {"config home empty",
+       {{"XDG_CONFIG_HOME", ""}, {"HOME", "/home/u"}},
+       "/home/u/.config/com.orvane.Presswick"},
+      {"config home relative",
+       {{"XDG_CONFIG_HOME", "cfg"}, {"HOME", "/home/u"}},
+       "/home/u/.config/com.orvane.Presswick"},
+  };
+  for (const auto& [name, environment, expected] : cases) {
+    SCOPED_TRACE(name);
+    const auto lookUp = [&environment = environment](const char* variable) {
+      const auto found = environment.find(variable);
+      return found == environment.end() ? std::nullopt : std::optional<std::string>(found->second);
+    };
+    EXPECT_EQ(FileUserDefaults::defaultDirectory(lookUp), expected);
+  }
+}
+
+TEST(FileUserDefaultsDirectoryTest, WithoutHomeUsesTheAccountsHomeDirectory) {
+  const auto directory =
+      FileUserDefaults::defaultDirectory([](const char*) { return std::optional<std::string>(); });
+  EXPECT_TRUE(directory.is_absolute());
+  EXPECT_EQ(directory.filename(), "com.orvane.Presswick");
+  EXPECT_EQ(directory.parent_path().filename(), ".config");
+}
+
+}  // namespace
+}  // namespace clikora::platform
