@@ -1,0 +1,130 @@
+#include "settings/settings_store.hpp"
+
+#include <cmath>
+#include <exception>
+#include <string>
+#include <variant>
+
+#include "base/json.hpp"
+#include "base/log.hpp"
+#include "platform/user_defaults.hpp"
+
+namespace clikora {
+namespace {
+
+bool holdsNonFinite(const json::Value& value) {
+  if (value.is_number_float()) return !std::isfinite(value.get<double>());
+  if (value.is_structured())
+    for (const auto& element : value)
+      if (holdsNonFinite(element)) return true;
+  return false;
+}
+
+template <typename T>
+json::Value encodeValue(const T& value) {
+  return json::encodeAny(value);
+}
+template <typename T>
+json::Value encodeValue(const std::vector<T>& values) {
+  return json::encodeArray(values);
+}
+
+template <typename T>
+std::optional<std::string> encode(const T& value) {
+  try {
+    json::Value encoded = encodeValue(value);
+    if (holdsNonFinite(encoded)) return std::nullopt;
+    return json::dump(encoded);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+template <typename T>
+std::optional<T> decode(std::string_view text) {
+  try {
+    return json::decodeDocument<T>(text);
+  } catch (const std::exception&) {
+    // Malformed or mistyped input, nesting too deep, or too large to hold.
+    return std::nullopt;
+  }
+}
+
+platform::Bytes toBytes(const std::string& text) {
+  return {text.begin(), text.end()};
+}
+
+// The stored value as text: data as is. Anything else cannot be a document.
+std::optional<std::string> storedText(const platform::DefaultsValue& value) {
+  if (const auto* data = std::get_if<platform::Bytes>(&value))
+    return std::string(data->begin(), data->end());
+  return std::nullopt;
+}
+
+void keepUnreadable(platform::UserDefaults& defaults, const platform::DefaultsValue& value,
+                    std::string_view prefix, std::string_view what, Date now) {
+  const std::string backupKey = std::string(prefix) + now.iso8601();
+  defaults.set(backupKey, value);
+  logLine("Unreadable " + std::string(what) + " replaced; the stored value is kept under " +
+          backupKey);
+}
+
+}  // namespace
+
+std::optional<std::string> SettingsStore::encodeMouseProfiles(
+    const std::vector<MouseProfile>& profiles) {
+  return encode(profiles);
+}
+
+std::optional<std::vector<MouseProfile>> SettingsStore::decodeMouseProfiles(std::string_view text) {
+  return decode<std::vector<MouseProfile>>(text);
+}
+
+std::optional<std::string> SettingsStore::encodeMouseActivityStats(
+    const MouseActivityStats& stats) {
+  return encode(stats);
+}
+
+std::optional<MouseActivityStats> SettingsStore::decodeMouseActivityStats(std::string_view text) {
+  return decode<MouseActivityStats>(text);
+}
+
+std::vector<MouseProfile> SettingsStore::loadMouseProfiles(platform::UserDefaults& defaults,
+                                                           Date now) {
+  const auto stored = defaults.object(Config::mouseProfilesKey);
+  if (!stored) return {};
+  if (const auto text = storedText(*stored)) {
+    if (auto profiles = decodeMouseProfiles(*text)) return std::move(*profiles);
+  }
+  keepUnreadable(defaults, *stored, mouseProfilesBackupKeyPrefix, "profile list", now);
+  return {};
+}
+
+bool SettingsStore::storeMouseProfiles(platform::UserDefaults& defaults,
+                                       const std::vector<MouseProfile>& profiles) {
+  const auto text = encodeMouseProfiles(profiles);
+  if (!text) return false;
+  defaults.setData(Config::mouseProfilesKey, toBytes(*text));
+  return true;
+}
+
+MouseActivityStats SettingsStore::loadMouseActivityStats(platform::UserDefaults& defaults,
+                                                         Date now) {
+  const auto stored = defaults.object(mouseActivityStatsKey);
+  if (!stored) return {};
+  if (const auto text = storedText(*stored)) {
+    if (auto stats = decodeMouseActivityStats(*text)) return std::move(*stats);
+  }
+  keepUnreadable(defaults, *stored, mouseActivityStatsBackupKeyPrefix, "activity statistics", now);
+  return {};
+}
+
+bool SettingsStore::storeMouseActivityStats(platform::UserDefaults& defaults,
+                                            const MouseActivityStats& stats) {
+  const auto text = encodeMouseActivityStats(stats);
+  if (!text) return false;
+  defaults.setData(mouseActivityStatsKey, toBytes(*text));
+  return true;
+}
+
+}  // namespace clikora

@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "settings/saturating_cast.hpp"
+#include "settings/unicode_text.hpp"
+
+namespace clikora {
+namespace {
+
+TEST(UnicodeTextTest, TrimsUnicodeWhitespaceAndNewlines) {
+  struct Case {
+    std::string input;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {" \t\r\n", ""},
+      {"  token  ", "token"},
+      {"\u00a0\u2003token\u3000\u2028\u0085", "token"},
+      {"in ner", "in ner"},
+      {"\n a \u00a0 b \n", "a \u00a0 b"},
+      {"\xff token \xfe", "\xff token \xfe"},  // invalid bytes count as text
+      {" \xe2\x80", "\xe2\x80"},               // truncated sequence kept
+  };
+  for (const Case& c : cases) EXPECT_EQ(trimmedWhitespaceAndNewlines(c.input), c.expected);
+}
+
+TEST(UnicodeTextTest, LowerCases) {
+  EXPECT_EQ(lowercased("YeS"), "yes");
+  EXPECT_EQ(lowercased("TRUE"), "true");
+  EXPECT_EQ(lowercased("ÄÖÜ"), "äöü");
+  EXPECT_EQ(lowercased("\xffYES"), "\xffYES");
+}
+
+TEST(SaturatingCastTest, NeverUndefined) {
+  using I64 = std::int64_t;
+  constexpr I64 kMax = std::numeric_limits<I64>::max();
+  constexpr I64 kMin = std::numeric_limits<I64>::min();
+  EXPECT_EQ(saturatingCast<I64>(1e308), kMax);
+  EXPECT_EQ(saturatingCast<I64>(-1e308), kMin);
+  EXPECT_EQ(saturatingCast<I64>(9223372036854775808.0), kMax);
+  EXPECT_EQ(saturatingCast<I64>(-9223372036854775808.0), kMin);
+  EXPECT_EQ(saturatingCast<I64>(std::numeric_limits<double>::quiet_NaN()), 0);
+  EXPECT_EQ(saturatingCast<I64>(std::numeric_limits<double>::infinity()), kMax);
+  EXPECT_EQ(saturatingCast<I64>(49.9), 49);
+  EXPECT_EQ(saturatingCast<I64>(-49.9), -49);
+  EXPECT_EQ(saturatingCast<std::uint32_t>(-3.0), 0u);
+  EXPECT_EQ(saturatingCast<std::uint32_t>(-0.5), 0u);
+  EXPECT_EQ(saturatingCast<std::uint32_t>(4294967296.0), 4294967295u);
+  EXPECT_EQ(saturatingCast<int>(150.0), 150);
+  EXPECT_EQ(saturatingCast<std::int8_t>(200.0), 127);
+  static_assert(saturatingCast<int>(1e308) == std::numeric_limits<int>::max());
+}
+
+}  // namespace
+}  // namespace clikora
