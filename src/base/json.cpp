@@ -19,23 +19,31 @@ bool isWholeNumber(double value) {
 
 namespace {
 
-// Rejects documents nested deeper than a bound while parsing, before any
-// recursion in the decoders can be reached.
-class DepthLimit {
- public:
-  explicit DepthLimit(std::size_t maxDepth) : maxDepth_(maxDepth) {}
-  bool operator()(int depth, Value::parse_event_t event, Value& /*parsed*/) {
-    if ((event == Value::parse_event_t::object_start ||
-         event == Value::parse_event_t::array_start) &&
-        static_cast<std::size_t>(depth) >= maxDepth_) {
-      throw DecodeError("document nested too deeply");
+// Rejects documents nested deeper than a bound before parsing, so no recursion
+// in the decoders can be reached. A linear scan of the text: the parser's
+// per-event callback would make large arrays of objects parse in quadratic time.
+void checkNestingDepth(std::string_view text, std::size_t maxDepth) {
+  std::size_t depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > maxDepth) throw DecodeError("document nested too deeply");
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
     }
-    return true;
   }
-
- private:
-  std::size_t maxDepth_;
-};
+}
 
 void rejectNonFinite(const Value& value) {
   if (value.is_number_float() && !std::isfinite(value.get<double>()))
@@ -48,7 +56,8 @@ void rejectNonFinite(const Value& value) {
 
 Value parse(std::string_view text, std::size_t maxDepth) {
   try {
-    Value value = Value::parse(text.begin(), text.end(), DepthLimit(maxDepth));
+    checkNestingDepth(text, maxDepth);
+    Value value = Value::parse(text.begin(), text.end());
     rejectNonFinite(value);
     return value;
   } catch (const Value::exception& error) {
