@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/task_queue.hpp"
+#include "platform/updater.hpp"
+
+namespace clikora::sim {
+
+// An updater that only records what it was asked; the test fires its answers,
+// which are delivered to the delegate on the main queue like a real updater's.
+class SimUpdater final : public platform::Updater {
+ public:
+  explicit SimUpdater(std::shared_ptr<MainQueue> mainQueue);
+
+  void start(std::weak_ptr<platform::UpdaterDelegate> delegate) override;
+  void checkForUpdateInformation() override { ++backgroundProbeCount_; }
+  void checkForUpdates() override { ++userCheckCount_; }
+
+  [[nodiscard]] int startCount() const { return startCount_; }
+  [[nodiscard]] int backgroundProbeCount() const { return backgroundProbeCount_; }
+  [[nodiscard]] int userCheckCount() const { return userCheckCount_; }
+
+  void reportFound(std::string displayVersion);
+  void reportNotFound(std::optional<std::string> error = std::nullopt);
+  void reportWillRelaunch();
+
+ private:
+  std::shared_ptr<MainQueue> mainQueue_;
+  std::weak_ptr<platform::UpdaterDelegate> delegate_;
+  int startCount_ = 0;
+  int backgroundProbeCount_ = 0;
+  int userCheckCount_ = 0;
+};
+
+}  // namespace clikora::sim
