@@ -1,40 +1,10 @@
 #include "devices/mouse_device_driver_factory.hpp"
 
 #include <mutex>
-#include <string>
 #include <utility>
 
 namespace clikora {
 namespace {
-
-// Serves a registration id until the real driver is installed: it is built for a
-// HID device with a location, represents that device and nothing else, and takes
-// every default answer.
-class StandInDriver final : public MouseDeviceDriver {
- public:
-  StandInDriver(std::string driverID, platform::hid::DeviceRef device, std::int64_t locationID)
-      : driverID_(std::move(driverID)), device_(std::move(device)), locationID_(locationID) {}
-
-  static MouseDeviceDriverFactory::DriverPointer make(std::string_view driverID,
-                                                      const platform::hid::DeviceRef& device) {
-    if (!device) return nullptr;
-    const auto location = device->numberProperty(platform::hid::keys::locationID);
-    if (!location) return nullptr;
-    return std::make_shared<StandInDriver>(std::string(driverID), device, *location);
-  }
-
-  [[nodiscard]] std::string driverID() const override { return driverID_; }
-  [[nodiscard]] std::int64_t locationID() const override { return locationID_; }
-  [[nodiscard]] bool represents(const platform::hid::DeviceRef& device) const override {
-    return device != nullptr && device == device_;
-  }
-  MouseDriverMetrics readMetrics(MouseDriverMetricFields /*fields*/) override { return {}; }
-
- private:
-  const std::string driverID_;
-  const platform::hid::DeviceRef device_;
-  const std::int64_t locationID_;
-};
 
 struct Registration {
   std::string_view id;
@@ -104,23 +74,8 @@ MouseDeviceDriverFactory::Constructors MouseDeviceDriverFactory::setConstructors
 }
 
 MouseDeviceDriverFactory::Constructors MouseDeviceDriverFactory::standInConstructors() {
-  Constructors constructors;
-  constructors.logitechHIDPP = [](const platform::hid::DeviceRef& device) {
-    return StandInDriver::make(registrationIDs[0], device);
-  };
-  constructors.razerUSB = [](const platform::hid::DeviceRef& device,
-                             const std::vector<std::int64_t>& /*pollingRateOptions*/,
-                             std::uint8_t /*transactionID*/) {
-    return StandInDriver::make(registrationIDs[1], device);
-  };
-  constructors.razerBluetooth = [](const platform::hid::DeviceRef& device) {
-    return StandInDriver::make(registrationIDs[2], device);
-  };
-  constructors.steelSeries = [](const platform::hid::DeviceRef& device,
-                                const MouseDriverConfiguration& /*configuration*/) {
-    return StandInDriver::make(registrationIDs[3], device);
-  };
-  return constructors;
+  // No constructor: every registration refuses every device.
+  return {};
 }
 
 }  // namespace clikora

@@ -21,8 +21,9 @@ namespace clikora {
 // and its catalog configuration.
 //
 // The drivers live in their own modules, which depend on this one; the composition
-// root installs their constructors with setConstructors(). Until then each id is
-// served by a stand-in that reads nothing and changes nothing.
+// root installs their constructors with setConstructors(). Until then every id is
+// registered with a stand-in that builds no driver, so mice keep the generic HID
+// read-outs of a mouse without a driver.
 class MouseDeviceDriverFactory {
  public:
   using DriverPointer = std::shared_ptr<MouseDeviceDriver>;
@@ -61,8 +62,7 @@ class MouseDeviceDriverFactory {
   // Installs the constructors behind the registrations and returns the previous
   // ones. Called once at start-up, before the first device refresh.
   static Constructors setConstructors(Constructors constructors);
-  // Stand-ins that build a driver for any device with a numeric "LocationID"; it
-  // reports no metric, offers no capability and accepts no write.
+  // The stand-ins in force until the drivers are installed: they refuse every device.
   static Constructors standInConstructors();
 };
 

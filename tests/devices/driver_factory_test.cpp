@@ -134,27 +134,20 @@ TEST_F(DriverFactory, EveryCallBuildsANewDriver) {
   EXPECT_NE(first, second);
 }
 
-TEST(DriverStandIns, ServeEveryIdUntilTheDriversAreInstalled) {
+TEST(DriverStandIns, KeepEveryIdRegisteredAndBuildNothing) {
   const auto previous = Factory::setConstructors(Factory::standInConstructors());
   testing::SimHidSystem system;
-  const platform::hid::DeviceRef located = system.connect(testing::usbDevice(0x046d, 0xc08b, 42));
-  const platform::hid::DeviceRef unlocated = system.connect({{"VendorID", std::int64_t{0x46d}}});
-  const platform::hid::DeviceRef other = system.connect(testing::usbDevice(0x046d, 0xc08b, 42));
-
+  const auto mouse = system.connect(testing::usbDevice(0x1532, 0x0084, 42));
+  mouse->setProperty("MaxFeatureReportSize", std::int64_t{90});
+  MouseDriverConfiguration configuration;
+  configuration.protocolVersion = 2;
   for (const auto id : Factory::registrationIDs) {
-    auto driver = Factory::make(id, located);
-    ASSERT_TRUE(driver) << id;
-    EXPECT_EQ(driver->driverID(), id);
-    EXPECT_EQ(driver->locationID(), 42);
-    EXPECT_TRUE(driver->represents(located));
-    EXPECT_FALSE(driver->represents(other));
-    EXPECT_FALSE(driver->canChangeDPI() || driver->canChangePollingRate() ||
-                 driver->canChangeLighting());
-    EXPECT_EQ(driver->readMetrics(), MouseDriverMetrics{});
-    EXPECT_FALSE(driver->setDPI(800, {800}));
-    EXPECT_EQ(Factory::make(id, unlocated), nullptr) << id;
+    EXPECT_TRUE(Factory::attachment(id)) << id;
+    EXPECT_EQ(Factory::make(id, mouse, configuration), nullptr) << id;
   }
-  EXPECT_TRUE(system.registry.devices().front()->sentReports().empty());
+  // Nothing was opened or sent.
+  EXPECT_EQ(mouse->openCount(), 0);
+  EXPECT_TRUE(mouse->sentReports().empty());
   Factory::setConstructors(previous);
 }
 

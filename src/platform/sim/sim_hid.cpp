@@ -123,9 +123,7 @@ Status SimHidDevice::setReport(ReportType type, std::uint8_t reportID,
   SentReportHandler handler;
   {
     std::lock_guard lock(mutex_);
-    sent.status = bytes.empty() || type == ReportType::input
-                      ? Status::badArgument
-                      : admit(SimHidOperation::setReport, true);
+    sent.status = bytes.empty() ? Status::badArgument : admit(SimHidOperation::setReport, true);
     sent_.push_back(sent);
     handler = sentHandler_;
   }
