@@ -1,5 +1,5 @@
 # Every target first installs what is missing, then configures and builds.
-.PHONY: deps run test tsan bench format clean
+.PHONY: deps run test tsan bench fuzz format clean
 
 JOBS ?= $(shell nproc)
 
@@ -25,6 +25,10 @@ bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+# libFuzzer targets built with clang, each run for FUZZ_SECONDS (default 60); not part of `test`.
+fuzz: deps
+	fuzz/run
 
 format:
 	find src tests bench fuzz -name '*.[ch]pp' | xargs clang-format -i

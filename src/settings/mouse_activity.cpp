@@ -1,6 +1,8 @@
 #include "settings/mouse_activity.hpp"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -117,10 +119,15 @@ void MouseActivityStats::recordButton(MouseActivityButton button) {
 }
 
 void MouseActivityStats::appendLog(MouseActivityLogEntry entry) {
-  logs.insert(logs.begin(), std::move(entry));
-  // A longer stored log shrinks to the limit at the first recorded event.
-  if (logs.size() > maxLogEntries)
-    logs.erase(logs.begin() + static_cast<std::ptrdiff_t>(maxLogEntries), logs.end());
+  // The new entry goes first, followed by as many of the newest old entries as fit;
+  // a longer stored log shrinks to the limit here without shifting all of it.
+  const std::size_t kept = std::min(logs.size(), maxLogEntries - 1);
+  std::vector<MouseActivityLogEntry> updated;
+  updated.reserve(kept + 1);
+  updated.push_back(std::move(entry));
+  updated.insert(updated.end(), std::make_move_iterator(logs.begin()),
+                 std::make_move_iterator(logs.begin() + static_cast<std::ptrdiff_t>(kept)));
+  logs = std::move(updated);
 }
 
 }  // namespace clikora
