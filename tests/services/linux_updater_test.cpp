@@ -9,6 +9,7 @@
 
 #include "loopback_server.hpp"
 #include "platform/linux/curl_http_client.hpp"
+#include "platform/sim/sim_bundle.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
 #include "recording_http_client.hpp"
 
@@ -122,6 +123,18 @@ TEST(LinuxUpdater, AFeedOverPlainHttpToAnotherHostIsRefusedUnasked) {
   EXPECT_EQ(harness.http->sentCount(), 0u);
   ASSERT_EQ(harness.answers->notFound.size(), 1u);
   EXPECT_TRUE(harness.answers->notFound[0]);
+}
+
+TEST(LinuxUpdater, TheFeedAddressComesFromTheBundleThenTheEnvironment) {
+  using platform::LinuxUpdater;
+  sim::SimBundle bundle;
+  EXPECT_EQ(LinuxUpdater::configuredFeedURL(bundle), "");
+  bundle.environment["CLIKORA_UPDATE_FEED_URL"] = "  https://env.example/feed.json\n";
+  EXPECT_EQ(LinuxUpdater::configuredFeedURL(bundle), "https://env.example/feed.json");
+  bundle.info["UpdateFeedURL"] = " ";
+  EXPECT_EQ(LinuxUpdater::configuredFeedURL(bundle), "https://env.example/feed.json");
+  bundle.info["UpdateFeedURL"] = "https://info.example/feed.json";
+  EXPECT_EQ(LinuxUpdater::configuredFeedURL(bundle), "https://info.example/feed.json");
 }
 
 TEST(LinuxUpdater, VersionOrder) {

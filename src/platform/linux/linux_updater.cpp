@@ -29,7 +29,20 @@ std::vector<std::uint64_t> versionNumbers(std::string_view version) {
   return numbers;
 }
 
+std::string trimmedAscii(std::string_view text) {
+  const auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
 }  // namespace
+
+std::string LinuxUpdater::configuredFeedURL(const Bundle& bundle) {
+  std::string fromInfo = trimmedAscii(bundle.infoValue("UpdateFeedURL").value_or(""));
+  if (!fromInfo.empty()) return fromInfo;
+  return trimmedAscii(bundle.environmentValue("CLIKORA_UPDATE_FEED_URL").value_or(""));
+}
 
 LinuxUpdater::LinuxUpdater(Options options) : options_(std::move(options)) {}
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/task_queue.hpp"
+#include "platform/bundle.hpp"
 #include "platform/http_client.hpp"
 #include "platform/updater.hpp"
 
@@ -30,6 +31,11 @@ class LinuxUpdater final : public Updater {
   };
 
   explicit LinuxUpdater(Options options);
+
+  // The feed address the installation configures: the bundle's "UpdateFeedURL"
+  // info value, else the "CLIKORA_UPDATE_FEED_URL" environment variable, trimmed;
+  // empty when neither holds one.
+  [[nodiscard]] static std::string configuredFeedURL(const Bundle& bundle);
 
   void start(std::weak_ptr<UpdaterDelegate> delegate) override;
   void checkForUpdateInformation() override;
