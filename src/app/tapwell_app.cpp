@@ -1,0 +1,58 @@
+#include "app/tapwell_app.hpp"
+
+#include <utility>
+
+namespace clikora {
+
+TapwellApp::TapwellApp(AppEnvironment environment) : environment_(std::move(environment)) {
+  mainWindowStore_ = MainWindowStore::make(environment_.application, *environment_.mainQueue,
+                                           *environment_.defaults);
+  appDelegate_ = std::make_shared<AppDelegate>(*environment_.defaults, *environment_.mainQueue,
+                                               mainWindowStore_, environment_.analytics);
+  environment_.application.setDelegate(appDelegate_);
+
+  // Analytics first, so that nothing can send an event before the client is active.
+  environment_.analytics.setup();
+  appState_ = AppState::make(AppStateServices{*environment_.defaults, *environment_.mainQueue,
+                                              environment_.clock, environment_.interceptor,
+                                              environment_.analytics, environment_.accessibility,
+                                              environment_.loginItem, environment_.application});
+  softwareUpdateManager_ = std::make_shared<SoftwareUpdateManager>(
+      environment_.updater, environment_.defaults, mainWindowStore_);
+  mouseDeviceManager_ = std::make_shared<MouseDeviceManager>();
+
+  std::weak_ptr<MouseDeviceManager> weakDevices = mouseDeviceManager_;
+  mainWindowStore_->setDeviceUpdatesVisibilityHandler([weakDevices](bool visible) {
+    if (auto devices = weakDevices.lock()) devices->setDevicePageUpdatesEnabled(visible);
+  });
+}
+
+TapwellApp::~TapwellApp() {
+  // The platform may outlive the entry: leave it no delegate to call.
+  environment_.application.setDelegate({});
+}
+
+void TapwellApp::openScene() {
+  if (!menuBarManager_)
+    menuBarManager_ = std::make_shared<MenuBarManager>(appState_, mouseDeviceManager_);
+
+  std::weak_ptr<SoftwareUpdateManager> weakUpdates = softwareUpdateManager_;
+  std::weak_ptr<MainWindowStore> weakStore = mainWindowStore_;
+  std::vector<platform::MenuCommand> commands;
+  commands.push_back({platform::MenuPlacement::afterApplicationInfo, "Check for Updates...",
+                      std::nullopt, [weakUpdates] {
+                        if (auto updates = weakUpdates.lock()) updates->checkForUpdates();
+                      }});
+  commands.push_back({platform::MenuPlacement::afterSidebar, "Toggle Sidebar",
+                      platform::KeyboardShortcut{'b'}, [weakStore] {
+                        if (auto store = weakStore.lock()) store->toggleSidebar();
+                      }});
+  environment_.application.setMenuCommands(std::move(commands));
+
+  contentView_ =
+      std::make_shared<ContentView>(appState_, softwareUpdateManager_, mouseDeviceManager_,
+                                    mainWindowStore_, environment_.analytics);
+  environment_.application.openWindowScene(platform::WindowScene{contentView_, true});
+}
+
+}  // namespace clikora

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <memory>
+
+#include "app/analytics.hpp"
+#include "app/app_delegate.hpp"
+#include "app/app_state.hpp"
+#include "app/content_view.hpp"
+#include "app/input_interceptor.hpp"
+#include "app/main_window_store.hpp"
+#include "app/menu_bar_manager.hpp"
+#include "app/mouse_device_manager.hpp"
+#include "base/clock.hpp"
+#include "base/task_queue.hpp"
+#include "platform/accessibility.hpp"
+#include "platform/application.hpp"
+#include "platform/login_item.hpp"
+#include "platform/updater.hpp"
+#include "platform/user_defaults.hpp"
+#include "services/software_update_manager.hpp"
+
+namespace clikora {
+
+// Everything the application entry takes from the platform; each must outlive it.
+struct AppEnvironment {
+  std::shared_ptr<platform::UserDefaults> defaults;
+  std::shared_ptr<MainQueue> mainQueue;
+  const Clock& clock;
+  platform::Application& application;
+  platform::Accessibility& accessibility;
+  platform::LoginItem& loginItem;
+  std::shared_ptr<platform::Updater> updater;
+  InputInterceptor& interceptor;
+  Analytics& analytics;
+};
+
+// The application entry. Making it starts the long-lived services in a fixed
+// order (delegate, analytics, central model, updates, devices, the window
+// holder's visibility listener); openScene() then installs the menu commands,
+// makes the status-bar manager and opens the main window with its root view. It
+// owns the services for the life of the process.
+class TapwellApp final {
+ public:
+  explicit TapwellApp(AppEnvironment environment);
+  ~TapwellApp();
+  TapwellApp(const TapwellApp&) = delete;
+  TapwellApp& operator=(const TapwellApp&) = delete;
+
+  // The scene: menu commands and the one window group.
+  void openScene();
+
+  [[nodiscard]] const std::shared_ptr<AppState>& appState() const { return appState_; }
+  [[nodiscard]] const std::shared_ptr<SoftwareUpdateManager>& softwareUpdateManager() const {
+    return softwareUpdateManager_;
+  }
+  [[nodiscard]] const std::shared_ptr<MouseDeviceManager>& mouseDeviceManager() const {
+    return mouseDeviceManager_;
+  }
+  [[nodiscard]] const std::shared_ptr<MenuBarManager>& menuBarManager() const {
+    return menuBarManager_;
+  }
+  [[nodiscard]] const std::shared_ptr<MainWindowStore>& mainWindowStore() const {
+    return mainWindowStore_;
+  }
+  [[nodiscard]] const std::shared_ptr<AppDelegate>& appDelegate() const { return appDelegate_; }
+  [[nodiscard]] const std::shared_ptr<ContentView>& contentView() const { return contentView_; }
+
+ private:
+  AppEnvironment environment_;
+  std::shared_ptr<MainWindowStore> mainWindowStore_;
+  std::shared_ptr<AppDelegate> appDelegate_;
+  std::shared_ptr<AppState> appState_;
+  std::shared_ptr<SoftwareUpdateManager> softwareUpdateManager_;
+  std::shared_ptr<MouseDeviceManager> mouseDeviceManager_;
+  std::shared_ptr<MenuBarManager> menuBarManager_;
+  std::shared_ptr<ContentView> contentView_;
+};
+
+}  // namespace clikora

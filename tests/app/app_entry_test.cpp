@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/tapwell_app.hpp"
+#include "app_fixture.hpp"
+#include "platform/sim/sim_updater.hpp"
+
+namespace clikora::testing {
+namespace {
+
+class AppEntryTest : public ::testing::Test {
+ protected:
+  void launch() {
+    app = std::make_unique<TapwellApp>(AppEnvironment{defaults, scheduler.mainQueue(), scheduler,
+                                                      application, accessibility, loginItem,
+                                                      updater, interceptor, analytics});
+    app->openScene();
+    application.finishLaunching();
+  }
+
+  sim::VirtualScheduler scheduler;
+  std::shared_ptr<sim::MemoryUserDefaults> defaults = std::make_shared<sim::MemoryUserDefaults>();
+  sim::SimApplication application;
+  sim::SimAccessibility accessibility{true};
+  sim::SimLoginItem loginItem;
+  std::shared_ptr<sim::SimUpdater> updater =
+      std::make_shared<sim::SimUpdater>(scheduler.mainQueue());
+  FakeInterceptor interceptor{*defaults};
+  RecordingAnalytics analytics;
+  std::unique_ptr<TapwellApp> app;
+};
+
+TEST_F(AppEntryTest, StartsTheServicesInOrderAndOpensTheWindow) {
+  launch();
+  ASSERT_FALSE(analytics.log.empty());
+  EXPECT_EQ(analytics.log.front(), "setup");
+  EXPECT_EQ(updater->startCount(), 1);
+  EXPECT_EQ(updater->backgroundProbeCount(), 1);
+  ASSERT_TRUE(app->menuBarManager());
+  EXPECT_EQ(app->menuBarManager()->appState(), app->appState());
+
+  // The root view handed its window over and re-read the permission on showing.
+  auto window = application.sceneWindow();
+  ASSERT_TRUE(window);
+  EXPECT_EQ(app->mainWindowStore()->window(), window);
+  EXPECT_EQ(accessibility.queryCount(), 1);
+  EXPECT_EQ(analytics.screens, std::vector<std::string>{"Features"});
+  ASSERT_TRUE(application.scene());
+  EXPECT_TRUE(application.scene()->hiddenTitleBar);
+
+  ASSERT_EQ(application.menuCommands().size(), 2U);
+  EXPECT_EQ(application.menuCommands()[0].title, "Check for Updates...");
+  application.menuCommands()[0].action();
+  EXPECT_EQ(updater->userCheckCount(), 1);
+  EXPECT_EQ(application.menuCommands()[1].title, "Toggle Sidebar");
+  EXPECT_EQ(application.menuCommands()[1].shortcut, platform::KeyboardShortcut{'b'});
+
+  scheduler.runAll();
+  EXPECT_EQ(window->contentSize(), (platform::Size{900, 760}));
+}
+
+TEST_F(AppEntryTest, TheRestoreFlagShowsTheWindowOnceAndIsRemoved) {
+  defaults->setBool(Config::restoreWindowAfterUpdateKey, true);
+  launch();
+  EXPECT_FALSE(defaults->contains(Config::restoreWindowAfterUpdateKey));
+  application.setActivationPolicy(platform::ActivationPolicy::accessory);
+  scheduler.advance(std::chrono::milliseconds(99));
+  EXPECT_EQ(application.activations().size(), 0U);
+  scheduler.advance(std::chrono::milliseconds(1));
+  scheduler.runUntilIdle();
+  EXPECT_EQ(application.activations().size(), 1U);
+  EXPECT_EQ(application.activationPolicy(), platform::ActivationPolicy::regular);
+
+  application.finishLaunching();  // as a second launch would
+  scheduler.runAll();
+  EXPECT_EQ(application.activations().size(), 1U);
+}
+
+TEST_F(AppEntryTest, ReopenShowsTheWindowEvenWhenVisible) {
+  launch();
+  scheduler.runAll();
+  EXPECT_TRUE(application.reopen());
+  scheduler.runUntilIdle();
+  EXPECT_EQ(application.activations().size(), 1U);
+  EXPECT_EQ(application.sceneWindow()->orderFrontCount(), 2);
+}
+
+TEST_F(AppEntryTest, HideAndUnhideReachTheDeviceManagersSwitch) {
+  launch();
+  scheduler.runAll();
+  auto devices = app->mouseDeviceManager();
+  EXPECT_TRUE(devices->devicePageUpdatesEnabled());
+  application.hide();
+  EXPECT_FALSE(devices->devicePageUpdatesEnabled());
+  application.unhide();
+  EXPECT_TRUE(devices->devicePageUpdatesEnabled());
+}
+
+TEST_F(AppEntryTest, ClosingTheWindowTurnsLiveReadOutsOffUntilItIsShownAgain) {
+  launch();
+  scheduler.runAll();
+  auto devices = app->mouseDeviceManager();
+  application.sceneWindow()->userClose();
+  scheduler.runUntilIdle();
+  EXPECT_FALSE(devices->devicePageUpdatesEnabled());
+  EXPECT_EQ(application.activationPolicy(), platform::ActivationPolicy::accessory);
+  EXPECT_TRUE(application.reopen());
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(devices->devicePageUpdatesEnabled());
+  EXPECT_EQ(application.activationPolicy(), platform::ActivationPolicy::regular);
+}
+
+TEST_F(AppEntryTest, ThemeChangesReachTheWindowAtOnce) {
+  launch();
+  auto window = application.sceneWindow();
+  EXPECT_EQ(window->preferredAppearance(), std::nullopt);
+  app->appState()->appTheme = AppTheme::dark;
+  EXPECT_EQ(window->preferredAppearance(), platform::Appearance::dark);
+}
+
+TEST_F(AppEntryTest, TerminationFlushesAnalytics) {
+  launch();
+  application.terminate();
+  EXPECT_EQ(analytics.log.back(), "flush");
+}
+
+}  // namespace
+}  // namespace clikora::testing
