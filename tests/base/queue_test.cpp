@@ -78,16 +78,21 @@ TEST(ThreadSerialQueueTest, RunsInOrderOnItsThreadAndSyncWaits) {
 
 TEST(ThreadSerialQueueTest, DelayedWorkRunsByDeadlineAndCancelledWorkNever) {
   ThreadSerialQueue queue("test.delayed");
+  // Hold the worker until everything is queued, so a busy machine cannot let an
+  // item run before the test has cancelled it.
+  std::promise<void> gate;
+  queue.async([opened = gate.get_future().share()] { opened.wait(); });
   std::atomic<bool> cancelledRan = false;
   std::promise<std::vector<int>> result;
   std::vector<int> order;
-  queue.asyncAfter(20ms, [&] {
+  queue.asyncAfter(200ms, [&] {
     order.push_back(2);
     result.set_value(order);
   });
   queue.asyncAfter(5ms, [&] { order.push_back(1); });
   queue.asyncAfter(10ms, [&] { cancelledRan = true; }).cancel();
   queue.async([&] { order.push_back(0); });
+  gate.set_value();
   EXPECT_EQ(result.get_future().get(), (std::vector<int>{0, 1, 2}));
   EXPECT_FALSE(cancelledRan);
 }
