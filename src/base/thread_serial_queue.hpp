@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -13,7 +14,8 @@ namespace clikora {
 
 // A SerialQueue backed by one worker thread. Delayed work is ordered by monotonic
 // deadline; the worker sleeps until the next deadline and never wakes otherwise.
-// Destruction drains nothing: pending work is dropped, running work finishes.
+// Destruction drains nothing: pending work is dropped, running work finishes, and
+// sync() on a queue that is shutting down returns without running its work.
 class ThreadSerialQueue final : public SerialQueue {
  public:
   explicit ThreadSerialQueue(std::string label);
@@ -26,22 +28,17 @@ class ThreadSerialQueue final : public SerialQueue {
   [[nodiscard]] const std::string& label() const override { return label_; }
 
  private:
-  struct Scheduled {
-    Work work;
-    WorkItem item;
-  };
   using Deadline = std::chrono::steady_clock::time_point;
+  struct State;
 
-  void enqueue(Deadline deadline, Work work, WorkItem item);
-  void run();
+  // False when the queue is shutting down and the work was dropped.
+  bool enqueue(Deadline deadline, Work work, WorkItem item);
+  static void run(const std::shared_ptr<State>& state, const TaskQueue* queue);
 
   std::string label_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  // Keyed by (deadline, sequence) so equal deadlines keep submission order.
-  std::map<std::pair<Deadline, std::uint64_t>, Scheduled> pending_;
-  std::uint64_t nextSequence_ = 0;
-  bool stopping_ = false;
+  // Shared with the worker, which may outlive the queue when the queue is
+  // released from work running on it.
+  std::shared_ptr<State> state_;
   std::thread worker_;
 };
 

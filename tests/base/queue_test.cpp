@@ -106,5 +106,21 @@ TEST(ThreadSerialQueueTest, DestructionDropsPendingWork) {
   EXPECT_FALSE(ran);
 }
 
+TEST(ThreadSerialQueueTest, MayBeReleasedFromItsOwnWork) {
+  auto owner = std::make_shared<ThreadSerialQueue>("test.self-release");
+  ThreadSerialQueue& queue = *owner;
+  std::promise<void> gate;
+  std::promise<void> released;
+  // The work holds the last reference and drops it on the queue's own thread,
+  // once the test has stopped touching the queue.
+  queue.async([owner = std::move(owner), opened = gate.get_future().share(), &released]() mutable {
+    opened.wait();
+    owner.reset();
+    released.set_value();
+  });
+  gate.set_value();
+  released.get_future().wait();
+}
+
 }  // namespace
 }  // namespace clikora
