@@ -1,0 +1,197 @@
+// The program's entry point and composition root: it picks the platform (the
+// real Linux services, or the simulated ones with --simulate), keeps one instance
+// per user session, makes the services and runs the Qt event loop.
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/input_interceptor.hpp"
+#include "app/posthog_analytics.hpp"
+#include "app/tapwell_app.hpp"
+#include "base/clock.hpp"
+#include "base/thread_serial_queue.hpp"
+#include "input/mouse_interceptor.hpp"
+#include "input/smooth_scroll_engine.hpp"
+#include "platform/linux/curl_http_client.hpp"
+#include "platform/linux/file_user_defaults.hpp"
+#include "platform/linux/linux_accessibility.hpp"
+#include "platform/linux/linux_bundle.hpp"
+#include "platform/linux/linux_updater.hpp"
+#include "platform/linux/os_version.hpp"
+#include "platform/linux/xdg_login_item.hpp"
+#include "platform/qt/qt_application.hpp"
+#include "platform/qt/qt_main_queue.hpp"
+#include "platform/qt/quit_on_signal.hpp"
+#include "platform/qt/single_instance.hpp"
+#include "platform/sim/memory_user_defaults.hpp"
+#include "platform/sim/sim_accessibility.hpp"
+#include "platform/sim/sim_events.hpp"
+#include "platform/sim/sim_login_item.hpp"
+#include "platform/sim/sim_updater.hpp"
+#include "services/posthog_tracker.hpp"
+
+namespace clikora {
+namespace {
+
+// Event taps cannot be made on Linux yet: every tap request fails, so the input
+// features stay off and the model reports the interceptor as not running.
+class UnavailableEventSystem final : public platform::EventSystem {
+ public:
+  std::unique_ptr<platform::EventTap> createTap(const platform::EventTapSpec& /*spec*/,
+                                                platform::EventTapCallback /*callback*/) override {
+    return nullptr;
+  }
+  std::optional<platform::Event> createEvent() override { return platform::Event{}; }
+  std::optional<platform::Event> copyEvent(const platform::Event& event) override { return event; }
+  std::optional<platform::Event> createKeyboardEvent(std::uint16_t /*virtualKey*/,
+                                                     bool keyDown) override {
+    return platform::Event{keyDown ? platform::event_type::keyDown : platform::event_type::keyUp};
+  }
+  void post(platform::EventTapLocation /*location*/, platform::Event /*event*/) override {}
+  void postToProcess(std::int32_t /*processID*/, platform::Event /*event*/) override {}
+  [[nodiscard]] platform::EventFlags combinedSessionFlags() const override { return 0; }
+};
+
+// No application is known to be in front until the session can be asked.
+class UnknownFrontmostApplication final : public platform::FrontmostApplication {
+ public:
+  [[nodiscard]] std::optional<std::string> bundleIdentifier() const override {
+    return std::nullopt;
+  }
+};
+
+// The operating-system services of one run, real or simulated.
+struct PlatformServices {
+  std::shared_ptr<platform::UserDefaults> defaults;
+  std::shared_ptr<const platform::Bundle> bundle;  // none: analytics stay off
+  std::shared_ptr<platform::HttpClient> httpClient;
+  std::unique_ptr<platform::Accessibility> accessibility;
+  std::unique_ptr<platform::LoginItem> loginItem;
+  std::shared_ptr<platform::Updater> updater;
+  std::unique_ptr<platform::EventSystem> events;
+  std::unique_ptr<platform::FrontmostApplication> frontmostApplication;
+  std::string osVersion;
+};
+
+PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
+                               platform::QtApplication& application) {
+  PlatformServices services;
+  services.defaults = std::make_shared<platform::FileUserDefaults>();
+  auto bundle = std::make_shared<platform::LinuxBundle>();
+  services.bundle = bundle;
+  services.httpClient = std::make_shared<platform::CurlHttpClient>();
+  platform::LinuxAccessibility::Options access;
+  access.presenter = [&application](const std::string& message) {
+    application.showMessage(QStringLiteral("Input access needed"), QString::fromStdString(message));
+  };
+  services.accessibility = std::make_unique<platform::LinuxAccessibility>(std::move(access));
+  services.loginItem = std::make_unique<platform::XdgLoginItem>();
+  services.updater = std::make_shared<platform::LinuxUpdater>(
+      platform::LinuxUpdater::Options{platform::LinuxUpdater::configuredFeedURL(*bundle),
+                                      bundle->infoValue("CFBundleShortVersionString").value_or(""),
+                                      mainQueue, services.httpClient});
+  services.events = std::make_unique<UnavailableEventSystem>();
+  services.frontmostApplication = std::make_unique<UnknownFrontmostApplication>();
+  services.osVersion = platform::operatingSystemVersionString();
+  return services;
+}
+
+PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue) {
+  PlatformServices services;
+  services.defaults = std::make_shared<sim::MemoryUserDefaults>();
+  services.accessibility = std::make_unique<sim::SimAccessibility>(true);
+  services.loginItem = std::make_unique<sim::SimLoginItem>();
+  services.updater = std::make_shared<sim::SimUpdater>(mainQueue);
+  services.events = std::make_unique<sim::SimEventSystem>();
+  services.frontmostApplication = std::make_unique<sim::SimFrontmostApplication>();
+  services.osVersion = "Simulated";
+  return services;
+}
+
+void printUsage() {
+  std::cout << "Usage: clikora [--simulate]\n"
+               "  --simulate  run against simulated system services (no input devices,\n"
+               "              login item or settings file are touched)\n";
+}
+
+}  // namespace
+}  // namespace clikora
+
+int main(int argc, char** argv) {
+  using namespace clikora;
+  bool simulate = false;
+  for (int index = 1; index < argc; ++index) {
+    if (std::strcmp(argv[index], "--simulate") == 0) {
+      simulate = true;
+    } else if (std::strcmp(argv[index], "--help") == 0 || std::strcmp(argv[index], "-h") == 0) {
+      printUsage();
+      return 0;
+    } else {
+      std::cerr << "clikora: unknown argument " << argv[index] << "\n";
+      printUsage();
+      return 2;
+    }
+  }
+
+  QApplication qtApplication(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Clikora"));
+  // Closing the window leaves the program running with its status item.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  platform::SingleInstance instance(simulate ? QStringLiteral("clikora-simulate")
+                                             : QStringLiteral("clikora"));
+  switch (instance.claim()) {
+    case platform::SingleInstance::Role::primary:
+      break;
+    case platform::SingleInstance::Role::secondary:
+      std::cout << "Clikora is already running; its window has been brought forward.\n";
+      return 0;
+    case platform::SingleInstance::Role::failed:
+      std::cerr << "clikora: cannot start: " << instance.errorText().toStdString() << "\n";
+      return 1;
+  }
+  platform::installQuitOnSignals();
+
+  auto mainQueue = std::make_shared<platform::QtMainQueue>();
+  platform::QtApplication application(qtApplication);
+  PlatformServices services =
+      simulate ? simulatedServices(mainQueue) : linuxServices(mainQueue, application);
+
+  PostHogTracker::Dependencies analyticsDependencies;
+  analyticsDependencies.httpClient = services.httpClient;
+  analyticsDependencies.bundle = services.bundle;
+  analyticsDependencies.defaults = services.defaults;
+  analyticsDependencies.osVersion = services.osVersion;
+  PostHogTracker::configureShared(std::move(analyticsDependencies));
+  PostHogAnalytics analytics(PostHogTracker::shared());
+
+  SmoothScrollEngineStandIn smoothScroll;
+  MouseInterceptor interceptor(MouseInterceptorServices{
+      *services.events, *services.frontmostApplication, SystemClock::shared(), *mainQueue,
+      [](std::string label) -> std::shared_ptr<SerialQueue> {
+        return std::make_shared<ThreadSerialQueue>(std::move(label));
+      },
+      smoothScroll, analytics});
+  MouseInterceptorControl interceptorControl(interceptor);
+
+  TapwellApp app(AppEnvironment{services.defaults, mainQueue, SystemClock::shared(), application,
+                                *services.accessibility, *services.loginItem, services.updater,
+                                interceptorControl, analytics});
+  app.openScene();
+  instance.setActivationHandler([&application] { application.reopen(); });
+  QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit,
+                   [&application] { application.willTerminate(); });
+  QTimer::singleShot(0, &qtApplication, [&application] { application.finishLaunching(); });
+
+  std::cout << "Clikora is running" << (simulate ? " on the simulated platform" : "") << ".\n"
+            << std::flush;
+  const int status = QApplication::exec();
+  interceptor.stop();
+  interceptor.stopDetection();
+  return status;
+}

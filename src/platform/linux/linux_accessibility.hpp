@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/accessibility.hpp"
+
+namespace clikora::platform {
+
+// Input access on Linux: the process counts as trusted when it can open every
+// mouse's event device for reading and the virtual-input device for writing. The
+// mice are the event devices whose capabilities hold relative X and Y motion and
+// a left button. Asking with a prompt while access is missing hands the
+// explanation of how to grant it (a udev rule with the `uaccess` tag) to the
+// presenter given at construction.
+class LinuxAccessibility final : public Accessibility {
+ public:
+  using Presenter = std::function<void(const std::string& message)>;
+
+  struct Options {
+    std::filesystem::path sysClassInput = "/sys/class/input";
+    std::filesystem::path devInput = "/dev/input";
+    std::filesystem::path uinput = "/dev/uinput";
+    // Shows the explanation; empty: written to standard error.
+    Presenter presenter;
+  };
+
+  LinuxAccessibility();
+  explicit LinuxAccessibility(Options options);
+
+  [[nodiscard]] bool isProcessTrusted() const override;
+  bool isProcessTrusted(bool prompt) override;
+
+  // The event devices of the connected mice.
+  [[nodiscard]] std::vector<std::filesystem::path> mouseEventDevices() const;
+  // How to grant access, with the udev rule to install.
+  [[nodiscard]] static std::string grantInstructions();
+
+ private:
+  Options options_;
+};
+
+// True when a capability bitmap as sysfs prints it (hexadecimal words, most
+// significant first, separated by spaces) has bit `bit` set.
+[[nodiscard]] bool capabilityBitSet(const std::string& bitmap, unsigned bit);
+
+}  // namespace clikora::platform

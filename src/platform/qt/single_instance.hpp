@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace clikora::platform {
+
+// Keeps one running instance per user session. The first instance takes a lock
+// file and listens on a local socket, both in the user's runtime folder
+// (`$XDG_RUNTIME_DIR`, else a private folder of the user's in the temporary
+// folder); a later launch finds the lock taken, asks the running instance to show
+// itself and is told to exit. Only connections from the same user are heard, and
+// only the one request is understood.
+class SingleInstance final : public QObject {
+  Q_OBJECT
+
+ public:
+  enum class Role {
+    primary,    // this process is the running instance
+    secondary,  // another instance runs and has been asked to show itself
+    failed      // no instance could be reached nor become the running one
+  };
+
+  // `name` separates instances that must not meet (e.g. simulated and real runs).
+  explicit SingleInstance(QString name, QObject* parent = nullptr);
+  ~SingleInstance() override;
+
+  Role claim();
+  // Called on the main thread when another launch asks this instance to show itself.
+  void setActivationHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+
+  [[nodiscard]] QString socketPath() const;
+  [[nodiscard]] QString lockPath() const;
+  // Why claim() failed, for the console.
+  [[nodiscard]] const QString& errorText() const { return errorText_; }
+
+ private:
+  void acceptConnections();
+  bool askRunningInstance();
+
+  QString directory_;
+  QString name_;
+  std::unique_ptr<QLockFile> lock_;
+  QLocalServer server_;
+  std::function<void()> handler_;
+  QString errorText_;
+};
+
+}  // namespace clikora::platform
