@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -136,6 +137,13 @@ int main(int argc, char** argv) {
       printUsage();
       return 2;
     }
+  }
+
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr) {
+    std::cerr << "clikora: no display to show the window on; set DISPLAY or WAYLAND_DISPLAY, "
+                 "or QT_QPA_PLATFORM=offscreen to run without one\n";
+    return 1;
   }
 
   QApplication qtApplication(argc, argv);

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -25,7 +26,9 @@ constexpr auto kExitLimit = std::chrono::seconds(30);
 // A child process with its standard output (and error) read through a pipe.
 class Program {
  public:
-  Program(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+  // `environment` entries ("NAME=value") replace the parent's; `removed` names are left out.
+  Program(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+          const std::vector<std::string>& removed = {}) {
     int fds[2];
     if (::pipe(fds) != 0) return;
     posix_spawn_file_actions_t actions;
@@ -37,7 +40,13 @@ class Program {
     for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
     std::vector<std::string> env = environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) env.emplace_back(*entry);
+    std::vector<std::string> skipped = removed;
+    for (const auto& entry : environment) skipped.push_back(entry.substr(0, entry.find('=')));
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const std::string text(*entry);
+      const std::string name = text.substr(0, text.find('='));
+      if (std::find(skipped.begin(), skipped.end(), name) == skipped.end()) env.push_back(text);
+    }
     std::vector<char*> envp;
     for (auto& entry : env) envp.push_back(entry.data());
     envp.push_back(nullptr);
@@ -159,6 +168,17 @@ TEST_F(ExecutableTest, UnknownArgumentsAreRefused) {
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 2);
   EXPECT_NE(program.output().find("unknown argument --bogus"), std::string::npos);
+}
+
+TEST_F(ExecutableTest, WithoutADisplayItExplainsInsteadOfCrashing) {
+  auto env = environment();
+  env.erase(env.begin());  // no QT_QPA_PLATFORM
+  Program program({CLIKORA_EXECUTABLE}, env, {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"});
+  ASSERT_TRUE(program.started());
+  const auto status = program.waitForExit(kExitLimit);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1);
+  EXPECT_NE(program.output().find("no display"), std::string::npos) << program.output();
 }
 
 }  // namespace
