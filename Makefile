@@ -24,7 +24,8 @@ tsan: deps
 bench: deps
 	cmake --preset release >/dev/null
 	cmake --build --preset release -j $(JOBS)
-	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@for b in $$(find build/release/bench -type f -executable -name 'bench_*' | sort); do \
+	  echo "== $$b"; $$b || exit 1; done
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS (default 60); not part of `test`.
 fuzz: deps
