@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -13,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/thread_serial_queue.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
 #include "temp_directory.hpp"
 
@@ -34,7 +37,8 @@ class FileUserDefaultsTest : public ::testing::Test {
   [[nodiscard]] fs::path directory() const { return temp_.path() / "config"; }
   [[nodiscard]] fs::path file() const { return directory() / "defaults.json"; }
 
-  std::unique_ptr<FileUserDefaults> open(FileUserDefaults::SaveHook hook = {}) {
+  std::unique_ptr<FileUserDefaults> open(FileUserDefaults::SaveHook hook = {},
+                                         std::shared_ptr<SerialQueue> saveQueue = nullptr) {
     return std::make_unique<FileUserDefaults>(
         FileUserDefaults::Options{.directory = directory(),
                                   .errorSink =
@@ -43,7 +47,8 @@ class FileUserDefaultsTest : public ::testing::Test {
                                         lines_.emplace_back(line);
                                       },
                                   .saveHook = std::move(hook),
-                                  .clock = &clock_});
+                                  .clock = &clock_,
+                                  .saveQueue = std::move(saveQueue)});
   }
 
   void writeStoredFile(const std::string& contents) {
@@ -351,6 +356,32 @@ TEST_F(FileUserDefaultsTest, WritesFromSeveralThreadsAreAllStored) {
     for (int write = 0; write < kWritesPerThread; ++write)
       EXPECT_EQ(reloaded->integerValue(std::to_string(thread) + "." + std::to_string(write)),
                 thread * 1000 + write);
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, BackgroundSavesLeaveTheCallerAndReachTheDiskByFlush) {
+  auto saveQueue = std::make_shared<ThreadSerialQueue>("test.defaults.save");
+  std::atomic<int> saves = 0;
+  auto defaults = open(
+      [&saves](FileUserDefaults::SaveStep step) {
+        if (step == FileUserDefaults::SaveStep::renamed) ++saves;
+        return true;
+      },
+      saveQueue);
+  // Hold the save queue so every change below is made while a save is pending.
+  std::promise<void> gate;
+  saveQueue->async([opened = gate.get_future().share()] { opened.wait(); });
+  for (int value = 0; value < 100; ++value) defaults->setInteger("count", value);
+  defaults->setString("name", "Mouse");
+  EXPECT_FALSE(fs::exists(file()));  // nothing was written on the caller's thread
+  gate.set_value();
+  defaults->flush();
+
+  EXPECT_EQ(saves.load(), 1);  // the pending save carried every change
+  EXPECT_EQ(open()->integerValue("count"), 99);
+  defaults->setBool("late", true);
+  defaults.reset();  // destruction waits for the last change
+  EXPECT_TRUE(open()->boolValue("late"));
   EXPECT_THAT(lines(), IsEmpty());
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/thread_serial_queue.hpp"
 
 namespace clikora::platform {
 namespace {
@@ -360,17 +361,45 @@ std::optional<std::string> accountHomeDirectory() {
   return std::string(found->pw_dir);
 }
 
+FileUserDefaults::Options backgroundOptions() {
+  FileUserDefaults::Options options;
+  options.saveQueue = std::make_shared<ThreadSerialQueue>("com.orvane.Presswick.defaults");
+  return options;
+}
+
 }  // namespace
 
-FileUserDefaults::FileUserDefaults() : FileUserDefaults(Options{{}, {}, {}, nullptr}) {}
+FileUserDefaults::FileUserDefaults() : FileUserDefaults(backgroundOptions()) {}
 
 FileUserDefaults::FileUserDefaults(Options options)
     : directory_(options.directory.empty() ? defaultDirectory() : std::move(options.directory)),
       filePath_(directory_ / kFileName),
       errorSink_(std::move(options.errorSink)),
       saveHook_(std::move(options.saveHook)),
-      clock_(options.clock != nullptr ? options.clock : &SystemClock::shared()) {
+      clock_(options.clock != nullptr ? options.clock : &SystemClock::shared()),
+      saveQueue_(std::move(options.saveQueue)) {
   load();
+}
+
+FileUserDefaults::~FileUserDefaults() {
+  flush();
+}
+
+void FileUserDefaults::flush() {
+  if (saveQueue_) saveQueue_->sync([this] { save(); });
+}
+
+void FileUserDefaults::scheduleSave() {
+  if (!saveQueue_) {
+    save();
+    return;
+  }
+  // One pending save carries every change made before it runs.
+  if (savePending_.exchange(true)) return;
+  saveQueue_->async([this] {
+    savePending_ = false;
+    save();
+  });
 }
 
 fs::path FileUserDefaults::defaultDirectory() {
@@ -400,7 +429,7 @@ void FileUserDefaults::set(std::string_view key, DefaultsValue value) {
     values_.insert_or_assign(std::string(key), std::move(value));
     ++changeCount_;
   }
-  save();
+  scheduleSave();
 }
 
 void FileUserDefaults::removeObject(std::string_view key) {
@@ -411,7 +440,7 @@ void FileUserDefaults::removeObject(std::string_view key) {
     values_.erase(found);
     ++changeCount_;
   }
-  save();
+  scheduleSave();
 }
 
 void FileUserDefaults::load() {

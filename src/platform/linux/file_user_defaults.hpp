@@ -1,15 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/clock.hpp"
+#include "base/task_queue.hpp"
 #include "platform/user_defaults.hpp"
 
 namespace clikora::platform {
@@ -17,9 +20,15 @@ namespace clikora::platform {
 // The user-defaults domain kept in one JSON file, `<directory>/defaults.json`,
 // where the directory is `$XDG_CONFIG_HOME/com.orvane.Presswick` (by default
 // `~/.config/com.orvane.Presswick`). Every value keeps its exact type across a
-// reload. Each change is saved before the call returns, atomically: a new file is
-// written beside the old one, flushed to disk and renamed over it, so a crash
-// leaves either the old or the new file, never a mix. Safe to use from any thread.
+// reload. Each save is atomic: a new file is written beside the old one, flushed
+// to disk and renamed over it, so a crash leaves either the old or the new file,
+// never a mix. Safe to use from any thread.
+//
+// With a save queue (the default constructor makes one), changes are saved on that
+// queue, so a caller on the main thread never waits for the disk; changes made
+// while a save is pending go out together. flush() and destruction wait for the
+// last change to reach the disk. Without one, each change is saved before the
+// call returns.
 //
 // A file that cannot be read or decoded is moved aside to
 // `defaults.json.corrupt-<UTC time>`, one line is reported, and the store starts
@@ -37,17 +46,23 @@ class FileUserDefaults final : public UserDefaults {
   using EnvironmentLookup = std::function<std::optional<std::string>(const char* name)>;
 
   struct Options {
-    std::filesystem::path directory;  // empty: defaultDirectory()
-    ErrorSink errorSink;              // empty: standard error
-    SaveHook saveHook;                // empty: every save runs to the end
-    const Clock* clock = nullptr;     // null: the system clock (names the backups)
+    std::filesystem::path directory;         // empty: defaultDirectory()
+    ErrorSink errorSink;                     // empty: standard error
+    SaveHook saveHook;                       // empty: every save runs to the end
+    const Clock* clock = nullptr;            // null: the system clock (names the backups)
+    std::shared_ptr<SerialQueue> saveQueue;  // null: save before each call returns
   };
 
   FileUserDefaults();
   explicit FileUserDefaults(Options options);
 
+  ~FileUserDefaults() override;
+
   FileUserDefaults(const FileUserDefaults&) = delete;
   FileUserDefaults& operator=(const FileUserDefaults&) = delete;
+
+  // Waits until every change made so far has been saved (or its save has failed).
+  void flush();
 
   // `$XDG_CONFIG_HOME/com.orvane.Presswick` when that variable holds an absolute
   // path, else `$HOME/.config/com.orvane.Presswick` (the account's home directory
@@ -66,6 +81,7 @@ class FileUserDefaults final : public UserDefaults {
 
   void load();
   void moveAside(const std::string& reason);
+  void scheduleSave();
   void save();
   SaveResult writeFile(const std::string& text, std::string& error) const;
   void report(const std::string& line) const;
@@ -75,6 +91,8 @@ class FileUserDefaults final : public UserDefaults {
   ErrorSink errorSink_;
   SaveHook saveHook_;
   const Clock* clock_;
+  std::shared_ptr<SerialQueue> saveQueue_;
+  std::atomic<bool> savePending_ = false;
 
   mutable std::mutex mutex_;  // guards values_ and changeCount_
   std::map<std::string, DefaultsValue, std::less<>> values_;
