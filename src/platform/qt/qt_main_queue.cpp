@@ -4,6 +4,8 @@
 #include <QThread>
 #include <QTimer>
 #include <chrono>
+#include <future>
+#include <memory>
 
 namespace clikora::platform {
 
@@ -62,8 +64,19 @@ void QtMainQueue::sync(Work work) {
     return;
   }
   if (!context_) return;
+  // The waiter is released when the work has run, and also when the queue is
+  // destroyed first and the work with it (the promise then breaks).
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
   QMetaObject::invokeMethod(
-      context_.data(), [this, &work] { run(work, WorkItem{}); }, Qt::BlockingQueuedConnection);
+      context_.data(),
+      [this, &work, done] {
+        run(work, WorkItem{});
+        done->set_value();
+      },
+      Qt::QueuedConnection);
+  done.reset();
+  finished.wait();
 }
 
 }  // namespace clikora::platform
