@@ -123,6 +123,11 @@ void printUsage() {
 }  // namespace
 }  // namespace clikora
 
+// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\n";
+}
+
 int main(int argc, char** argv) {
   using namespace clikora;
   bool simulate = false;
