@@ -1,0 +1,93 @@
+#include "input/smooth_scroll_dispatch_context.hpp"
+
+#include <limits>
+#include <utility>
+
+namespace clikora {
+
+namespace {
+
+// The process a wheel event was going to, or none. A value outside the range of
+// process identifiers names no process; narrowing it would aim at another one.
+std::optional<std::int32_t> targetProcess(const platform::Event& event) {
+  const std::int64_t pid = event.integerField(platform::event_field::targetUnixProcessID);
+  if (pid <= 0 || pid > std::numeric_limits<std::int32_t>::max()) return std::nullopt;
+  return static_cast<std::int32_t>(pid);
+}
+
+}  // namespace
+
+SmoothScrollDispatchContext::SmoothScrollDispatchContext(platform::EventSystem& events,
+                                                         const Clock& clock,
+                                                         std::shared_ptr<SerialQueue> postQueue)
+    : shared_(std::make_shared<Shared>(events, clock)), postQueue_(std::move(postQueue)) {}
+
+SmoothScrollDispatchContext::~SmoothScrollDispatchContext() = default;
+
+bool SmoothScrollDispatchContext::capture(const platform::Event& event) {
+  const std::optional<std::int32_t> pid = targetProcess(event);
+  if (!pid) return false;
+  std::optional<platform::Event> copy = shared_->events.copyEvent(event);
+  if (!copy) return false;
+  const Uptime now = shared_->clock.uptime();
+  std::lock_guard lock(shared_->lock);
+  shared_->state.eventTemplate = std::move(copy);
+  shared_->state.targetPID = *pid;
+  shared_->state.updatedAt = now;
+  return true;
+}
+
+std::optional<SmoothScrollDispatchContext::PostingSnapshot>
+SmoothScrollDispatchContext::preparePostingSnapshot() {
+  std::lock_guard lock(shared_->lock);
+  const SnapshotState& state = shared_->state;
+  if (state.targetPID == 0 || !state.eventTemplate) return std::nullopt;
+  std::optional<platform::Event> copy = shared_->events.copyEvent(*state.eventTemplate);
+  if (!copy) return std::nullopt;
+  return PostingSnapshot{std::move(*copy), state.targetPID, state.generation, state.updatedAt};
+}
+
+void SmoothScrollDispatchContext::enqueue(PostingSnapshot snapshot) {
+  postQueue_->async([shared = shared_, snapshot = std::move(snapshot)]() mutable {
+    bool deliver = false;
+    {
+      std::lock_guard lock(shared->lock);
+      const bool same = shared->state.generation == snapshot.generation;
+      const bool fresh = kEventTTL >= shared->clock.uptime() - snapshot.capturedAt;
+      deliver = same && fresh;
+    }
+    if (deliver) shared->events.postToProcess(snapshot.targetPID, std::move(snapshot.event));
+  });
+}
+
+void SmoothScrollDispatchContext::advanceGeneration() {
+  std::lock_guard lock(shared_->lock);
+  ++shared_->state.generation;
+}
+
+void SmoothScrollDispatchContext::invalidateAll() {
+  std::lock_guard lock(shared_->lock);
+  ++shared_->state.generation;
+  shared_->state.eventTemplate.reset();
+  shared_->state.targetPID = 0;
+  shared_->state.updatedAt = Uptime{0};
+}
+
+void SmoothScrollDispatchContext::clearContext() {
+  std::lock_guard lock(shared_->lock);
+  shared_->state.eventTemplate.reset();
+  shared_->state.targetPID = 0;
+  shared_->state.updatedAt = Uptime{0};
+}
+
+std::uint64_t SmoothScrollDispatchContext::generation() const {
+  std::lock_guard lock(shared_->lock);
+  return shared_->state.generation;
+}
+
+bool SmoothScrollDispatchContext::hasTemplate() const {
+  std::lock_guard lock(shared_->lock);
+  return shared_->state.eventTemplate.has_value();
+}
+
+}  // namespace clikora
