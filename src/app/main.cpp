@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -69,6 +70,8 @@ class UnknownFrontmostApplication final : public platform::FrontmostApplication 
 // The operating-system services of one run, real or simulated.
 struct PlatformServices {
   std::shared_ptr<platform::UserDefaults> defaults;
+  // Writes pending settings to storage; empty when nothing is stored.
+  std::function<void()> flushDefaults;
   std::shared_ptr<const platform::Bundle> bundle;  // none: analytics stay off
   std::shared_ptr<platform::HttpClient> httpClient;
   std::unique_ptr<platform::Accessibility> accessibility;
@@ -82,7 +85,9 @@ struct PlatformServices {
 PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
                                platform::QtApplication& application) {
   PlatformServices services;
-  services.defaults = std::make_shared<platform::FileUserDefaults>();
+  auto defaults = std::make_shared<platform::FileUserDefaults>();
+  services.flushDefaults = [defaults] { defaults->flush(); };
+  services.defaults = defaults;
   auto bundle = std::make_shared<platform::LinuxBundle>();
   services.bundle = bundle;
   services.httpClient = std::make_shared<platform::CurlHttpClient>();
@@ -206,5 +211,7 @@ int main(int argc, char** argv) {
   const int status = QApplication::exec();
   interceptor.stop();
   interceptor.stopDetection();
+  // The settings reach the disk before the process ends.
+  if (services.flushDefaults) services.flushDefaults();
   return status;
 }
