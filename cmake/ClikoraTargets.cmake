@@ -36,7 +36,8 @@ function(clikora_test module)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   include(GoogleTest)
-  gtest_discover_tests(${target} PROPERTIES LABELS ${module} DISCOVERY_TIMEOUT 60)
+  # Parameterised cases are named by their index or name, never by a dump of the value.
+  gtest_discover_tests(${target} NO_PRETTY_VALUES PROPERTIES LABELS ${module} DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # clikora_benchmark(<name> SOURCES ... DEPS ...)
