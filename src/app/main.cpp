@@ -21,6 +21,7 @@
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/curl_http_client.hpp"
 #include "platform/linux/file_user_defaults.hpp"
+#include "platform/linux/frame_clock_display_link.hpp"
 #include "platform/linux/linux_accessibility.hpp"
 #include "platform/linux/linux_bundle.hpp"
 #include "platform/linux/linux_updater.hpp"
@@ -188,13 +189,15 @@ int main(int argc, char** argv) {
   PostHogTracker::configureShared(std::move(analyticsDependencies));
   PostHogAnalytics analytics(PostHogTracker::shared());
 
-  SmoothScrollEngineStandIn smoothScroll;
+  auto makeSerialQueue = [](std::string label) -> std::shared_ptr<SerialQueue> {
+    return std::make_shared<ThreadSerialQueue>(std::move(label));
+  };
+  platform::FrameClockDisplayLinkFactory displayLinks;
+  DisplayLinkSmoothScrollEngine smoothScroll(SmoothScrollEngineServices{
+      *services.events, SystemClock::shared(), displayLinks, makeSerialQueue});
   MouseInterceptor interceptor(MouseInterceptorServices{
       *services.events, *services.frontmostApplication, SystemClock::shared(), *mainQueue,
-      [](std::string label) -> std::shared_ptr<SerialQueue> {
-        return std::make_shared<ThreadSerialQueue>(std::move(label));
-      },
-      smoothScroll, analytics});
+      makeSerialQueue, smoothScroll, analytics});
   MouseInterceptorControl interceptorControl(interceptor);
 
   TapwellApp app(AppEnvironment{services.defaults, mainQueue, SystemClock::shared(), application,
