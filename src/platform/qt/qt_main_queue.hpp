@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThread>
+#include <memory>
 
 #include "base/task_queue.hpp"
 
@@ -11,6 +13,10 @@ namespace clikora::platform {
 // queue (the application's main thread), in the order submitted; delayed work
 // runs from a precise timer. Destroying the queue drops the work still pending,
 // so whatever that work holds is released while the application still exists.
+//
+// Work from other threads is handed over through a mutex-guarded inbox, and Qt
+// only carries a payload-free wake-up event, so the hand-over is a plain
+// happens-before that race detectors see without Qt being instrumented.
 class QtMainQueue final : public MainQueue {
  public:
   QtMainQueue();
@@ -23,11 +29,18 @@ class QtMainQueue final : public MainQueue {
   void sync(Work work) override;
   [[nodiscard]] bool isCurrent() const override;
 
+  struct Inbox;
+
  private:
   void run(const Work& work, const WorkItem& item) const;
+  // False when the queue is being destroyed and the work was dropped.
+  bool post(Work work);
 
-  // Receives the queued work and parents the timers.
+  std::shared_ptr<Inbox> inbox_;
+  // Receives the wake-up events and parents the timers.
   QPointer<QObject> context_;
+  // Fixed at construction, so other threads may compare against it freely.
+  const QThread* const mainThread_;
 };
 
 }  // namespace clikora::platform
