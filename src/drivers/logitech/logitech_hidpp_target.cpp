@@ -1,0 +1,178 @@
+// Which HID++ device index answers for the mouse being served: a wired mouse
+// answers at 0xFF, a mouse behind a receiver at its pairing slot. The index is
+// found by pinging and scoring candidates and trusted for a while once accepted.
+#include <array>
+#include <chrono>
+
+#include "drivers/logitech/hidpp_codec.hpp"
+#include "drivers/logitech/logitech_hidpp_interface.hpp"
+
+namespace clikora {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 8> kCandidates = {0xFF, 0x00, 1, 2, 3, 4, 5, 6};
+constexpr auto kTrustedFor = std::chrono::seconds(10);
+constexpr std::size_t kMaxNameLength = 128;
+constexpr std::size_t kMinNameMatchLength = 5;
+
+std::size_t characterCount(const std::string& text) {
+  std::size_t count = 0;
+  for (const char byte : text)
+    if ((static_cast<unsigned char>(byte) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+}  // namespace
+
+void LogitechHIDPPInterface::configureTarget(const std::string& identifier,
+                                             std::optional<std::int64_t> productID,
+                                             const std::string& productName) {
+  const std::string name = hidpp::normalizedProductName(productName);
+  std::lock_guard lock(metricsMutex_);
+  if (identifier == targetIdentifier_ && productID == targetProductID_ &&
+      name == targetProductName_)
+    return;
+  // The same mouse under another product id or name may sit elsewhere now.
+  if (identifier == targetIdentifier_) targetResolutions_.erase(identifier);
+  targetIdentifier_ = identifier;
+  targetProductID_ = productID;
+  targetProductName_ = name;
+  const auto known = targetResolutions_.find(identifier);
+  deviceIndex_ = known == targetResolutions_.end()
+                     ? std::nullopt
+                     : std::optional<std::uint8_t>(known->second.deviceIndex);
+  cachedPollingRateOptions_.clear();
+}
+
+std::optional<std::uint8_t> LogitechHIDPPInterface::resolvedDeviceIndex() {
+  const Uptime started = now();
+  std::string identifier;
+  std::optional<std::int64_t> productID;
+  std::string name;
+  std::optional<std::uint8_t> current;
+  std::optional<Uptime> validatedAt;
+  {
+    std::lock_guard lock(metricsMutex_);
+    identifier = targetIdentifier_;
+    productID = targetProductID_;
+    name = targetProductName_;
+    current = deviceIndex_;
+    if (const auto it = targetResolutions_.find(identifier); it != targetResolutions_.end())
+      validatedAt = it->second.validatedAt;
+  }
+  if (identifier.empty() || (!productID && name.empty())) return std::nullopt;
+
+  const auto store = [&](std::uint8_t index) -> std::optional<std::uint8_t> {
+    if (storeResolvedDeviceIndex(index, identifier, productID, name)) return index;
+    return std::nullopt;
+  };
+
+  if (current) {
+    const std::uint8_t c = *current;
+    if (validatedAt && started - *validatedAt < kTrustedFor) return c;
+    const int score = ping(c) ? targetMatchScore(c, productID, name) : 0;
+    if (score == 2 || (score == 1 && supportsMouseSettings(c))) return store(c);
+    std::lock_guard lock(metricsMutex_);
+    const auto it = targetResolutions_.find(identifier);
+    if (targetIdentifier_ == identifier && deviceIndex_ == c && it != targetResolutions_.end() &&
+        it->second.deviceIndex == c) {
+      deviceIndex_.reset();
+      targetResolutions_.erase(it);
+    }
+  }
+
+  const bool receiverNamed = hidpp::isReceiverProductName(name);
+  std::optional<std::uint8_t> remembered;
+  std::vector<std::uint8_t> receiverSlots;
+  for (const std::uint8_t candidate : kCandidates) {
+    if (!ping(candidate)) continue;
+    const int score = targetMatchScore(candidate, productID, name);
+    if (score == 2) return store(candidate);
+    if (score == 1 && !remembered && supportsMouseSettings(candidate)) remembered = candidate;
+    if (receiverNamed && candidate >= 1 && candidate <= 6 && supportsMouseSettings(candidate))
+      receiverSlots.push_back(candidate);
+  }
+  if (!remembered && receiverSlots.size() == 1) remembered = receiverSlots.front();
+  if (!remembered) return std::nullopt;
+  return store(*remembered);
+}
+
+int LogitechHIDPPInterface::targetMatchScore(std::uint8_t deviceIndex,
+                                             std::optional<std::int64_t> productID,
+                                             const std::string& productName) {
+  if (!productName.empty()) {
+    if (const auto deviceNameText = deviceName(deviceIndex)) {
+      const std::string device = hidpp::normalizedProductName(*deviceNameText);
+      if (characterCount(productName) >= kMinNameMatchLength &&
+          characterCount(device) >= kMinNameMatchLength &&
+          (productName.find(device) != std::string::npos ||
+           device.find(productName) != std::string::npos))
+        return 2;
+    }
+  }
+  if (productID && deviceProductIDs(deviceIndex).contains(*productID)) return 1;
+  return 0;
+}
+
+bool LogitechHIDPPInterface::supportsMouseSettings(std::uint8_t deviceIndex) {
+  for (const int feature : {0x2202, 0x2201, 0x8061, 0x8060})
+    if (featureIndex(static_cast<std::uint16_t>(feature), deviceIndex)) return true;
+  return false;
+}
+
+bool LogitechHIDPPInterface::storeResolvedDeviceIndex(std::uint8_t deviceIndex,
+                                                      const std::string& identifier,
+                                                      std::optional<std::int64_t> productID,
+                                                      const std::string& productName) {
+  std::lock_guard lock(metricsMutex_);
+  if (targetIdentifier_ != identifier || targetProductID_ != productID ||
+      targetProductName_ != productName)
+    return false;
+  deviceIndex_ = deviceIndex;
+  targetResolutions_[identifier] = TargetResolution{deviceIndex, now()};
+  return true;
+}
+
+std::set<std::int64_t> LogitechHIDPPInterface::deviceProductIDs(std::uint8_t deviceIndex) {
+  std::set<std::int64_t> ids;
+  const auto feature = featureIndex(0x0003, deviceIndex);
+  if (!feature) return ids;
+  const auto reply = call(deviceIndex, *feature, 0);
+  if (!reply) return ids;
+  const std::uint8_t transports = (*reply)[6];
+  std::size_t offset = 7;
+  for (const int bit : {0x01, 0x02, 0x04, 0x08}) {
+    if ((transports & bit) == 0) continue;
+    if (offset + 1 >= reply->size()) break;
+    const std::int64_t id = (*reply)[offset] * 256 + (*reply)[offset + 1];
+    if (id != 0) ids.insert(id);
+    offset += 2;
+  }
+  return ids;
+}
+
+std::optional<std::string> LogitechHIDPPInterface::deviceName(std::uint8_t deviceIndex) {
+  if (const auto it = deviceNames_.find(deviceIndex); it != deviceNames_.end()) return it->second;
+  const auto feature = featureIndex(0x0005, deviceIndex);
+  if (!feature) return std::nullopt;
+  const auto header = call(deviceIndex, *feature, 0);
+  if (!header) return std::nullopt;
+  const std::size_t length = std::min<std::size_t>(kMaxNameLength, (*header)[0]);
+  if (length == 0) return std::nullopt;
+  Bytes collected;
+  while (collected.size() < length) {
+    const auto chunk =
+        call(deviceIndex, *feature, 1, {static_cast<std::uint8_t>(collected.size())});
+    if (!chunk) break;
+    const std::size_t take = std::min<std::size_t>(16, length - collected.size());
+    collected.insert(collected.end(), chunk->begin(),
+                     chunk->begin() + static_cast<std::ptrdiff_t>(take));
+  }
+  std::string name = hidpp::decodeDeviceName(collected);
+  if (name.empty()) return std::nullopt;
+  deviceNames_[deviceIndex] = name;
+  return name;
+}
+
+}  // namespace clikora

@@ -1,0 +1,276 @@
+#include "sim_hidpp_device.hpp"
+
+#include <algorithm>
+
+namespace clikora::testing {
+
+namespace {
+
+constexpr std::uint8_t kSoftwareID = 0x0A;
+constexpr std::uint8_t kErrorInvalidArgument = 0x02;
+constexpr std::uint8_t kErrorInvalidFeatureIndex = 0x06;
+constexpr std::uint8_t kErrorInvalidFunction = 0x07;
+// HID++ 1.0 error codes of a receiver.
+constexpr std::uint8_t kErrorInvalidSubID = 0x01;
+constexpr std::uint8_t kErrorUnknownDevice = 0x08;
+constexpr std::uint8_t kErrorResource = 0x09;
+
+std::uint8_t hi(int value) {
+  return static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
+std::uint8_t lo(int value) {
+  return static_cast<std::uint8_t>(value & 0xFF);
+}
+
+// One page of an encoded DPI list: `size` bytes from page × size, zero padded.
+Bytes page(const Bytes& list, std::size_t pageNumber, std::size_t size) {
+  Bytes bytes(size, 0);
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::size_t at = pageNumber * size + i;
+    if (at < list.size()) bytes[i] = list[at];
+  }
+  return bytes;
+}
+
+Bytes shortError(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t functionByte,
+                 std::uint8_t code) {
+  return {0x10, deviceIndex, 0x8F, featureIndex, functionByte, code, 0x00};
+}
+
+}  // namespace
+
+Bytes request(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
+              Bytes parameters) {
+  Bytes bytes(20, 0);
+  bytes[0] = 0x11;
+  bytes[1] = deviceIndex;
+  bytes[2] = featureIndex;
+  bytes[3] = static_cast<std::uint8_t>((function << 4) | kSoftwareID);
+  std::copy_n(parameters.begin(), std::min<std::size_t>(parameters.size(), 16), bytes.begin() + 4);
+  return bytes;
+}
+
+Bytes reply(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
+            Bytes parameters) {
+  return request(deviceIndex, featureIndex, function, std::move(parameters));
+}
+
+void SimHidppMouse::silence(std::uint16_t feature, std::optional<std::uint8_t> function) {
+  std::lock_guard lock(mutex_);
+  silenced_.insert({feature, function ? *function : -1});
+}
+
+void SimHidppMouse::setPoweredOn(bool on) {
+  std::lock_guard lock(mutex_);
+  poweredOn_ = on;
+}
+
+bool SimHidppMouse::poweredOn() const {
+  std::lock_guard lock(mutex_);
+  return poweredOn_;
+}
+
+SimHidppMouseSpec SimHidppMouse::state() const {
+  std::lock_guard lock(mutex_);
+  return spec_;
+}
+
+void SimHidppMouse::update(const std::function<void(SimHidppMouseSpec&)>& change) {
+  std::lock_guard lock(mutex_);
+  change(spec_);
+}
+
+std::optional<Bytes> SimHidppMouse::answer(const Bytes& requestBytes) {
+  std::lock_guard lock(mutex_);
+  if (!poweredOn_ || requestBytes.size() < 20) return std::nullopt;
+  const std::uint8_t deviceIndex = requestBytes[1];
+  const std::uint8_t featureIndex = requestBytes[2];
+  const std::uint8_t functionByte = requestBytes[3];
+  const auto function = static_cast<std::uint8_t>(functionByte >> 4);
+  const Bytes parameters(requestBytes.begin() + 4, requestBytes.end());
+  auto error = [&](std::uint8_t code) {
+    Bytes bytes(20, 0);
+    bytes[0] = 0x11;
+    bytes[1] = deviceIndex;
+    bytes[2] = 0xFF;
+    bytes[3] = featureIndex;
+    bytes[4] = functionByte;
+    bytes[5] = code;
+    return bytes;
+  };
+  auto normal = [&](const Bytes& values) {
+    Bytes bytes(20, 0);
+    std::copy_n(requestBytes.begin(), 4, bytes.begin());
+    std::copy_n(values.begin(), std::min<std::size_t>(values.size(), 16), bytes.begin() + 4);
+    return bytes;
+  };
+
+  std::uint16_t feature = 0x0000;
+  if (featureIndex != 0) {
+    if (featureIndex > spec_.features.size()) return error(kErrorInvalidFeatureIndex);
+    feature = spec_.features[featureIndex - 1u];
+  }
+  if (silenced_.contains({feature, -1}) || silenced_.contains({feature, function}))
+    return std::nullopt;
+  std::uint8_t code = kErrorInvalidFunction;
+  if (auto values = answerFeature(feature, function, parameters, code)) return normal(*values);
+  return error(code);
+}
+
+std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::uint8_t function,
+                                                  const Bytes& p, std::uint8_t& error) {
+  auto& s = spec_;
+  switch (feature) {
+    case 0x0000:
+      if (function == 0) {
+        const std::uint16_t wanted = static_cast<std::uint16_t>(p[0] << 8 | p[1]);
+        const auto it = std::find(s.features.begin(), s.features.end(), wanted);
+        const auto index =
+            it == s.features.end() ? 0 : static_cast<int>(it - s.features.begin()) + 1;
+        return Bytes{static_cast<std::uint8_t>(index), 0, 0};
+      }
+      if (function == 1) return Bytes{s.protocolMajor, 0, p[2]};
+      return std::nullopt;
+    case 0x0003:
+      if (function == 0) {
+        Bytes bytes(16, 0);
+        bytes[0] = 1;
+        bytes[6] = s.transports;
+        for (std::size_t i = 0; i < s.modelIDs.size() && 7 + 2 * i + 1 < 16; ++i) {
+          bytes[7 + 2 * i] = hi(s.modelIDs[i]);
+          bytes[8 + 2 * i] = lo(s.modelIDs[i]);
+        }
+        return bytes;
+      }
+      return std::nullopt;
+    case 0x0005:
+      if (function == 0) return Bytes{static_cast<std::uint8_t>(s.name.size())};
+      if (function == 1) {
+        Bytes bytes(16, 0);
+        for (std::size_t i = 0; i < 16 && p[0] + i < s.name.size(); ++i)
+          bytes[i] = static_cast<std::uint8_t>(s.name[p[0] + i]);
+        return bytes;
+      }
+      return std::nullopt;
+    case 0x2201:
+      if (function == 1) {
+        Bytes bytes{0x00};
+        const auto list = page(s.dpiList, p[2], 15);
+        bytes.insert(bytes.end(), list.begin(), list.end());
+        return bytes;
+      }
+      if (function == 2) return Bytes{0, hi(s.dpi), lo(s.dpi), hi(s.defaultDPI), lo(s.defaultDPI)};
+      if (function == 3) {
+        s.dpi = p[1] << 8 | p[2];
+        return Bytes{0, p[1], p[2]};
+      }
+      return std::nullopt;
+    case 0x2202:
+      if (function == 1) return Bytes{0, 0, s.sensorFlags};
+      if (function == 2) {
+        Bytes bytes{0x00, 0x00, p[2]};
+        const auto list = page(s.dpiList, p[2], 13);
+        bytes.insert(bytes.end(), list.begin(), list.end());
+        return bytes;
+      }
+      if (function == 5)
+        return Bytes{0,          hi(s.dpi),  lo(s.dpi),         hi(s.defaultDPI),  lo(s.defaultDPI),
+                     hi(s.yDPI), lo(s.yDPI), hi(s.defaultYDPI), lo(s.defaultYDPI), s.lod};
+      if (function == 6) {
+        s.dpi = p[1] << 8 | p[2];
+        s.yDPI = p[3] << 8 | p[4];
+        s.lod = p[5];
+        return Bytes{0, p[1], p[2], p[3], p[4], p[5]};
+      }
+      return std::nullopt;
+    case 0x8061:
+      if (function == 1) return Bytes{hi(s.extendedRateMask), lo(s.extendedRateMask)};
+      if (function == 2) return Bytes{s.extendedRateIndex};
+      if (function == 3) {
+        if (p[0] > 15 || (s.extendedRateMask & (1 << p[0])) == 0) {
+          error = kErrorInvalidArgument;
+          return std::nullopt;
+        }
+        s.extendedRateIndex = p[0];
+        return Bytes{};
+      }
+      return std::nullopt;
+    case 0x8060:
+      if (function == 0) return Bytes{s.rateMask};
+      if (function == 1) return Bytes{s.rateMilliseconds};
+      if (function == 2) {
+        if (p[0] < 1 || p[0] > 8 || (s.rateMask & (1 << (p[0] - 1))) == 0) {
+          error = kErrorInvalidArgument;
+          return std::nullopt;
+        }
+        s.rateMilliseconds = p[0];
+        return Bytes{};
+      }
+      return std::nullopt;
+    case 0x1004:
+      if (function == 1) return Bytes{s.batteryPercent, 0, 0, 0};
+      return std::nullopt;
+    case 0x1000:
+      if (function == 0) return Bytes{s.batteryPercent, 0, 0};
+      return std::nullopt;
+    case 0x1001:
+      if (function == 0) return Bytes{hi(s.batteryMillivolts), lo(s.batteryMillivolts), 0};
+      return std::nullopt;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::shared_ptr<SimHidppBus> SimHidppBus::wired(const std::shared_ptr<sim::SimHidDevice>& device,
+                                                std::shared_ptr<SimHidppMouse> mouse) {
+  auto bus = std::make_shared<SimHidppBus>();
+  bus->slots_[0xFF] = std::move(mouse);
+  device->setSentReportHandler([bus](sim::SimHidDevice& target, const sim::SentReport& report) {
+    bus->handle(target, report);
+  });
+  return bus;
+}
+
+std::shared_ptr<SimHidppBus> SimHidppBus::receiver(
+    const std::shared_ptr<sim::SimHidDevice>& device,
+    std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots) {
+  auto bus = std::make_shared<SimHidppBus>();
+  bus->isReceiver_ = true;
+  bus->slots_ = std::move(slots);
+  device->setSentReportHandler([bus](sim::SimHidDevice& target, const sim::SentReport& report) {
+    bus->handle(target, report);
+  });
+  return bus;
+}
+
+void SimHidppBus::dropReplies(bool drop) {
+  std::lock_guard lock(mutex_);
+  dropReplies_ = drop;
+}
+
+void SimHidppBus::handle(sim::SimHidDevice& device, const sim::SentReport& report) {
+  if (report.type != platform::hid::ReportType::output || report.reportID != 0x11 ||
+      report.bytes.size() != 20 || report.bytes[0] != 0x11)
+    return;
+  std::shared_ptr<SimHidppMouse> mouse;
+  bool drop = false;
+  {
+    std::lock_guard lock(mutex_);
+    drop = dropReplies_;
+    if (const auto it = slots_.find(report.bytes[1]); it != slots_.end()) mouse = it->second;
+  }
+  std::optional<Bytes> answer;
+  const std::uint8_t deviceIndex = report.bytes[1];
+  if (isReceiver_ && (deviceIndex == 0xFF || deviceIndex == 0x00)) {
+    answer = shortError(deviceIndex, report.bytes[2], report.bytes[3], kErrorInvalidSubID);
+  } else if (mouse) {
+    answer = mouse->answer(report.bytes);
+    if (!answer && isReceiver_ && !mouse->poweredOn())
+      answer = shortError(deviceIndex, report.bytes[2], report.bytes[3], kErrorResource);
+  } else if (isReceiver_ && deviceIndex >= 1 && deviceIndex <= 6) {
+    answer = shortError(deviceIndex, report.bytes[2], report.bytes[3], kErrorUnknownDevice);
+  }
+  if (answer && !drop) device.injectInputReport((*answer)[0], *answer);
+}
+
+}  // namespace clikora::testing

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/sim/sim_hid.hpp"
+
+namespace clikora::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What a simulated HID++ 2.0 mouse offers. Features are listed in the order of
+// their indexes, starting at 1 (the root feature is index 0).
+struct SimHidppMouseSpec {
+  std::string name = "G502 X PLUS";
+  std::vector<std::uint16_t> features = {0x0003, 0x0005, 0x2202, 0x8061, 0x1004};
+  std::uint8_t protocolMajor = 4;
+  std::uint8_t transports = 0x04;  // one model id per set bit, in bit order
+  std::vector<std::uint16_t> modelIDs = {0xC099};
+  // Sensor 0.
+  int dpi = 1600;
+  int defaultDPI = 1600;
+  int yDPI = 0;
+  int defaultYDPI = 0;
+  std::uint8_t lod = 0;
+  std::uint8_t sensorFlags = 0;  // bit 0: separate Y DPI, bit 1: lift-off distance
+  Bytes dpiList = {0x00, 0x64, 0xE0, 0x64, 0x19, 0x00, 0x00, 0x00};  // 100..6400 by 100
+  // Report rate.
+  std::uint16_t extendedRateMask = 0x000F;
+  std::uint8_t extendedRateIndex = 3;
+  std::uint8_t rateMask = 0x01;
+  std::uint8_t rateMilliseconds = 1;
+  // Battery.
+  std::uint8_t batteryPercent = 80;
+  std::uint16_t batteryMillivolts = 3859;
+};
+
+// A simulated HID++ 2.0 mouse that answers requests byte for byte as the protocol
+// does: normal replies as long reports echoing device index, feature index and
+// function byte, HID++ 2.0 error replies for unknown feature indexes, functions and
+// invalid arguments. Thread-safe.
+class SimHidppMouse {
+ public:
+  explicit SimHidppMouse(SimHidppMouseSpec spec = {}) : spec_(std::move(spec)) {}
+
+  // The reply to one 20-byte request addressed to `deviceIndex`, or none when the
+  // mouse stays silent.
+  std::optional<Bytes> answer(const Bytes& request);
+
+  // The feature at an index never answers this function (all functions when none).
+  void silence(std::uint16_t feature, std::optional<std::uint8_t> function = std::nullopt);
+  // The mouse answers nothing at all (switched off, out of range).
+  void setPoweredOn(bool on);
+  [[nodiscard]] bool poweredOn() const;
+  [[nodiscard]] SimHidppMouseSpec state() const;
+  void update(const std::function<void(SimHidppMouseSpec&)>& change);
+
+ private:
+  std::optional<Bytes> answerFeature(std::uint16_t feature, std::uint8_t function,
+                                     const Bytes& parameters, std::uint8_t& error);
+
+  mutable std::mutex mutex_;
+  SimHidppMouseSpec spec_;
+  std::set<std::pair<std::uint16_t, int>> silenced_;  // function -1: all
+  bool poweredOn_ = true;
+};
+
+// Routes the requests that a simulated HID device receives to simulated mice: a
+// wired mouse answers at index 0xFF; a receiver answers HID++ 1.0 errors for
+// itself and for empty or switched-off slots, and passes slots 1 to 6 on to the
+// mice paired there. Replies are injected as input reports.
+class SimHidppBus {
+ public:
+  static std::shared_ptr<SimHidppBus> wired(const std::shared_ptr<sim::SimHidDevice>& device,
+                                            std::shared_ptr<SimHidppMouse> mouse);
+  static std::shared_ptr<SimHidppBus> receiver(
+      const std::shared_ptr<sim::SimHidDevice>& device,
+      std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots);
+
+  // While set, requests reach the mice but no reply comes back (a stalled link).
+  void dropReplies(bool drop);
+
+ private:
+  void handle(sim::SimHidDevice& device, const sim::SentReport& report);
+
+  std::mutex mutex_;
+  bool isReceiver_ = false;
+  bool dropReplies_ = false;
+  std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots_;
+};
+
+// The request report a driver sends: long report, software id 0x0A.
+Bytes request(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
+              Bytes parameters = {});
+// A long-report reply with the given parameters.
+Bytes reply(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
+            Bytes parameters = {});
+
+}  // namespace clikora::testing
