@@ -13,13 +13,13 @@
 #include "app/analytics.hpp"
 #include "app/app_state.hpp"
 #include "app/input_interceptor.hpp"
-#include "base/log.hpp"
 #include "platform/sim/memory_user_defaults.hpp"
 #include "platform/sim/sim_accessibility.hpp"
 #include "platform/sim/sim_application.hpp"
 #include "platform/sim/sim_login_item.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
 #include "settings/settings_store.hpp"
+#include "support/log_capture.hpp"
 
 namespace clikora::testing {
 
@@ -97,29 +97,6 @@ struct RecordingAnalytics final : Analytics {
   std::vector<std::string> screens;
   std::vector<Event> exceptions;
   std::vector<bool> enabledLog;
-};
-
-// Captures console lines for the life of the object.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = setLogSink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogCapture() { setLogSink(previous_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  LogSink previous_;
 };
 
 // The central model on simulated services and virtual time.

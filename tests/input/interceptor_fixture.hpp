@@ -11,13 +11,13 @@
 #include <variant>
 #include <vector>
 
-#include "base/log.hpp"
 #include "input/exception_reporter.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/events.hpp"
 #include "platform/sim/sim_events.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
+#include "support/log_capture.hpp"
 
 namespace clikora::testing {
 
@@ -56,34 +56,6 @@ struct FakeSmoothScrollEngine final : SmoothScrollEngine {
   std::vector<Offer> offers;
   int stops = 0;
   int prepares = 0;
-};
-
-// Captures console lines for the life of the object.
-class LogCapture {
- public:
-  LogCapture() {
-    previous_ = setLogSink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogCapture() { setLogSink(previous_); }
-  LogCapture(const LogCapture&) = delete;
-  LogCapture& operator=(const LogCapture&) = delete;
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  LogSink previous_;
 };
 
 inline platform::Event mouseEvent(std::uint32_t eventType, std::int64_t number,
