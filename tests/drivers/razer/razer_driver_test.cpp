@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/razer/razer_mouse_driver.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
@@ -404,6 +405,30 @@ TEST_F(RazerDriverTest, CapabilitiesMayBeReadWhileAReadRuns) {
   }
   metricsQueue.join();
   EXPECT_TRUE(driver->canChangeDPI());
+}
+
+TEST_F(RazerDriverTest, InstallsInTheDriverFactory) {
+  using Factory = MouseDeviceDriverFactory;
+  auto constructors = Factory::standInConstructors();
+  constructors.razerUSB = [](const platform::hid::DeviceRef& hid,
+                             const std::vector<std::int64_t>& rates,
+                             std::uint8_t transactionID) -> Factory::DriverPointer {
+    return RazerMouseDriver::make(hid, rates, transactionID);
+  };
+  auto previous = Factory::setConstructors(constructors);
+  const auto built = Factory::make("razer-vendor-90", device);
+  const auto withID =
+      Factory::make("razer-vendor-90", device, MouseDriverConfiguration{{500}, 0x3F, {}, {}, {}});
+  device->setProperty("MaxFeatureReportSize", std::int64_t{64});
+  const auto refused = Factory::make("razer-vendor-90", device);
+  Factory::setConstructors(std::move(previous));
+
+  auto razer = std::dynamic_pointer_cast<RazerMouseDriver>(built);
+  ASSERT_TRUE(razer);
+  EXPECT_EQ(razer->transactionID(), 0xFF);
+  EXPECT_EQ(std::dynamic_pointer_cast<RazerMouseDriver>(withID)->transactionID(), 0x3F);
+  EXPECT_EQ(withID->pollingRateOptions(), (std::vector<std::int64_t>{500}));
+  EXPECT_EQ(refused, nullptr);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/steelseries/steelseries_mouse_driver.hpp"
 #include "sim_steelseries_mouse.hpp"
 #include "steelseries_fixture.hpp"
@@ -337,6 +338,24 @@ TEST_F(SteelSeriesDriverTest, CapabilitiesMayBeReadWhileARequestWaits) {
   }
   metricsQueue.join();
   EXPECT_TRUE(driver->canChangeDPI());
+}
+
+TEST_F(SteelSeriesDriverTest, InstallsInTheDriverFactory) {
+  using Factory = MouseDeviceDriverFactory;
+  auto constructors = Factory::standInConstructors();
+  constructors.steelSeries = [](const platform::hid::DeviceRef& hid,
+                                const MouseDriverConfiguration& config) -> Factory::DriverPointer {
+    return SteelSeriesMouseDriver::make(hid, config);
+  };
+  auto previous = Factory::setConstructors(constructors);
+  const auto built = Factory::make("steelseries", device, configuration(3));
+  const auto refused = Factory::make("steelseries", device);  // no protocol version
+  Factory::setConstructors(std::move(previous));
+
+  auto steelSeries = std::dynamic_pointer_cast<SteelSeriesMouseDriver>(built);
+  ASSERT_TRUE(steelSeries);
+  EXPECT_EQ(steelSeries->protocolVersion(), 3);
+  EXPECT_EQ(refused, nullptr);
 }
 
 }  // namespace
