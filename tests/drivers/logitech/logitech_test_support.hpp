@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "drivers/logitech/logitech_hidpp_interface.hpp"
+#include "drivers/logitech/logitech_hidpp_session.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
 #include "sim_hidpp_device.hpp"

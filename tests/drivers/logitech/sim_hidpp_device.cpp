@@ -211,7 +211,7 @@ std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::ui
       if (function == 1) return Bytes{s.batteryPercent, 0, 0, 0};
       return std::nullopt;
     case 0x1000:
-      if (function == 0) return Bytes{s.batteryPercent, 0, 0};
+      if (function == 0) return Bytes{s.statusBatteryPercent, 0, 0};
       return std::nullopt;
     case 0x1001:
       if (function == 0) return Bytes{hi(s.batteryMillivolts), lo(s.batteryMillivolts), 0};

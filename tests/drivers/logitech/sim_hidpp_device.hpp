@@ -39,7 +39,8 @@ struct SimHidppMouseSpec {
   std::uint8_t rateMask = 0x01;
   std::uint8_t rateMilliseconds = 1;
   // Battery.
-  std::uint8_t batteryPercent = 80;
+  std::uint8_t batteryPercent = 80;        // unified battery
+  std::uint8_t statusBatteryPercent = 80;  // battery status
   std::uint16_t batteryMillivolts = 3859;
 };
 

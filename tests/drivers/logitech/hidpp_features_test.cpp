@@ -1,0 +1,255 @@
+#include <chrono>
+
+#include "logitech_test_support.hpp"
+
+namespace clikora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Values = std::vector<std::int64_t>;
+
+// A wired mouse at index 0xFF whose features the test chooses.
+class HidppFeaturesTest : public LogitechTest {
+ protected:
+  std::shared_ptr<LogitechHIDPPInterface> wired(SimHidppMouseSpec spec,
+                                                std::chrono::nanoseconds timeout = 500ms) {
+    device = connectVendorInterface(spec.name, 0xC099);
+    mouse = std::make_shared<SimHidppMouse>(spec);
+    bus = SimHidppBus::wired(device, mouse);
+    auto interface = makeInterface(device, timeout);
+    interface->configureTarget("mouse", 0xC099, spec.name);
+    return interface;
+  }
+
+  // The requests sent after the feature lookups that the test does not look at.
+  std::vector<Bytes> featureRequests() {
+    std::vector<Bytes> requests;
+    for (auto& bytes : takeSent(device))
+      if (bytes[2] != 0) requests.push_back(bytes);
+    return requests;
+  }
+
+  std::shared_ptr<sim::SimHidDevice> device;
+  std::shared_ptr<SimHidppMouse> mouse;
+  std::shared_ptr<SimHidppBus> bus;
+};
+
+SimHidppMouseSpec withFeatures(std::vector<std::uint16_t> features) {
+  SimHidppMouseSpec spec;
+  spec.features = std::move(features);
+  return spec;
+}
+
+TEST_F(HidppFeaturesTest, CurrentDPIPrefersTheExtendedFeature) {
+  auto spec = withFeatures({0x2202, 0x2201});
+  spec.dpi = 0;
+  spec.defaultDPI = 1600;
+  auto interface = wired(spec);
+  EXPECT_EQ(interface->currentDPI(0xFF), 1600);
+  mouse->update([](SimHidppMouseSpec& s) { s.defaultDPI = 0; });
+  EXPECT_EQ(interface->currentDPI(0xFF), std::nullopt);
+  EXPECT_EQ(featureRequests(),
+            (std::vector<Bytes>{request(0xFF, 1, 5, {0}), request(0xFF, 1, 5, {0})}))
+      << "the adjustable feature is not asked once the extended one answered";
+}
+
+TEST_F(HidppFeaturesTest, CurrentDPIFallsBackWhenTheExtendedFeatureIsSilent) {
+  auto spec = withFeatures({0x2202, 0x2201});
+  spec.dpi = 800;
+  auto interface = wired(spec, 30ms);
+  mouse->silence(0x2202, 5);
+  EXPECT_EQ(interface->currentDPI(0xFF), 800);
+  EXPECT_EQ(featureRequests(),
+            (std::vector<Bytes>{request(0xFF, 1, 5, {0}), request(0xFF, 2, 2, {0})}));
+}
+
+TEST_F(HidppFeaturesTest, DPIOptionsComeFromTheListPages) {
+  const Bytes list = {0x01, 0x90, 0x03, 0x20, 0x06, 0x40, 0x0C, 0x80, 0x00, 0x00};
+  {
+    auto spec = withFeatures({0x2201});
+    spec.dpiList = list;
+    auto interface = wired(spec);
+    EXPECT_EQ(interface->availableDPIOptions(0xFF), (Values{400, 800, 1600, 3200}));
+    EXPECT_EQ(featureRequests(), std::vector<Bytes>{request(0xFF, 1, 1, {0, 0, 0})});
+  }
+  {
+    // A malformed extended list gives way to the adjustable feature's list
+    // (which this mouse encodes the same way).
+    auto spec = withFeatures({0x2202, 0x2201});
+    spec.dpiList = {0xE0, 0x64, 0x0C, 0x80, 0x00, 0x00};
+    auto interface = wired(spec);
+    EXPECT_EQ(interface->availableDPIOptions(0xFF), Values{});
+    EXPECT_EQ(featureRequests(),
+              (std::vector<Bytes>{request(0xFF, 1, 2, {0, 0, 0}), request(0xFF, 2, 1, {0, 0, 0})}));
+  }
+  {
+    auto spec = withFeatures({0x2202, 0x2201});
+    spec.dpiList = list;
+    auto interface = wired(spec, 30ms);
+    mouse->silence(0x2202, 2);
+    EXPECT_EQ(interface->availableDPIOptions(0xFF), (Values{400, 800, 1600, 3200}));
+    mouse->silence(0x2201, 1);
+    EXPECT_EQ(interface->availableDPIOptions(0xFF), Values{});
+  }
+}
+
+TEST_F(HidppFeaturesTest, DPIListWithoutAnEndIsReadForAtMost32Pages) {
+  auto spec = withFeatures({0x2201});
+  spec.dpiList.clear();
+  Values expected;
+  for (std::uint8_t value = 1; value <= 240; ++value) {
+    spec.dpiList.push_back(0);
+    spec.dpiList.push_back(value);
+    expected.push_back(value);
+  }
+  auto interface = wired(spec);
+  EXPECT_EQ(interface->availableDPIOptions(0xFF), expected);
+  const auto requests = featureRequests();
+  ASSERT_EQ(requests.size(), 32u);
+  EXPECT_EQ(requests.back(), request(0xFF, 1, 1, {0, 0, 31}));
+}
+
+TEST_F(HidppFeaturesTest, SetDPIKeepsTheYResolutionAndLiftOffDistance) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> features;
+    std::uint8_t sensorFlags;
+    Bytes last;
+  };
+  const std::vector<Case> cases = {
+      {"separate Y and LOD",
+       {0x0005, 0x2202},
+       0x03,
+       request(0xFF, 2, 6, {0, 0x06, 0x40, 0x04, 0xB0, 0x02})},
+      {"neither supported", {0x0005, 0x2202}, 0x00, request(0xFF, 2, 6, {0, 0x06, 0x40, 0, 0, 0})},
+      {"adjustable DPI", {0x0005, 0x2201}, 0x03, request(0xFF, 2, 3, {0, 0x06, 0x40})},
+  };
+  for (const auto& c : cases) {
+    auto spec = withFeatures(c.features);
+    spec.sensorFlags = c.sensorFlags;
+    spec.yDPI = 1200;
+    spec.lod = 2;
+    auto interface = wired(spec);
+    EXPECT_TRUE(interface->setDPI(1600, {800, 1600})) << c.name;
+    EXPECT_EQ(featureRequests().back(), c.last) << c.name;
+    EXPECT_EQ(mouse->state().dpi, 1600) << c.name;
+  }
+}
+
+TEST_F(HidppFeaturesTest, SetDPIRefusesValuesOutsideTheOptionsAndFallsBack) {
+  auto interface = wired(withFeatures({0x0005, 0x2202, 0x2201}), 30ms);
+  EXPECT_FALSE(interface->setDPI(1500, {800, 1600}));
+  EXPECT_TRUE(takeSent(device).empty());
+  mouse->silence(0x2202, 6);
+  EXPECT_TRUE(interface->setDPI(800, {800, 1600}));
+  const auto requests = featureRequests();
+  EXPECT_EQ(requests.back(), request(0xFF, 3, 3, {0, 0x03, 0x20}));
+}
+
+TEST_F(HidppFeaturesTest, ReportRateOptionsFollowTheMasks) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> features;
+    std::uint16_t extendedMask;
+    std::uint8_t mask;
+    Values options;
+  };
+  const std::vector<Case> cases = {
+      {"extended low four", {0x8061}, 0x000F, 0, {125, 250, 500, 1000}},
+      {"extended 1000 and 8000", {0x8061}, 0x0048, 0, {1000, 8000}},
+      {"extended high bits ignored", {0x8061}, 0xFF88, 0, {1000}},
+      {"milliseconds, highest first", {0x8060}, 0, 0xFF, {1000, 500, 333, 250, 200, 167, 143, 125}},
+      {"empty extended mask falls back", {0x8061, 0x8060}, 0x0000, 0x02, {500}},
+      {"neither feature", {0x1004}, 0, 0, {}},
+  };
+  for (const auto& c : cases) {
+    auto spec = withFeatures(c.features);
+    spec.extendedRateMask = c.extendedMask;
+    spec.rateMask = c.mask;
+    auto interface = wired(spec);
+    const auto metrics = interface->pollingMetrics(0xFF, false);
+    EXPECT_EQ(metrics.options, c.options) << c.name;
+    EXPECT_EQ(metrics.value, std::nullopt) << c.name;
+  }
+}
+
+TEST_F(HidppFeaturesTest, CurrentReportRateIsTheMatchingOption) {
+  auto spec = withFeatures({0x8060});
+  spec.rateMask = 0xFF;
+  auto interface = wired(spec);
+  for (const auto& [byte, rate] : std::vector<std::pair<std::uint8_t, std::optional<std::int64_t>>>{
+           {4, 250}, {0, std::nullopt}, {9, std::nullopt}}) {
+    mouse->update([b = byte](SimHidppMouseSpec& s) { s.rateMilliseconds = b; });
+    EXPECT_EQ(interface->pollingMetrics(0xFF, true).value, rate) << int(byte);
+  }
+  takeSent(device);
+  interface->pollingMetrics(0xFF, false);
+  EXPECT_EQ(featureRequests(), std::vector<Bytes>{request(0xFF, 1, 0)}) << "only the options";
+}
+
+TEST_F(HidppFeaturesTest, SilentExtendedRateFeatureGivesWayToTheMillisecondFeature) {
+  auto spec = withFeatures({0x8061, 0x8060});
+  spec.rateMask = 0x01;
+  spec.rateMilliseconds = 1;
+  auto interface = wired(spec, 30ms);
+  mouse->silence(0x8061, 1);
+  const auto metrics = interface->pollingMetrics(0xFF, true);
+  EXPECT_EQ(metrics.options, Values{1000});
+  EXPECT_EQ(metrics.value, 1000);
+}
+
+TEST_F(HidppFeaturesTest, SetReportRateUsesTheFeatureThatOffersTheRate) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> features;
+    std::int64_t rate;
+    std::optional<Bytes> last;  // none: refused
+  };
+  const std::vector<Case> cases = {
+      {"extended index", {0x0005, 0x8061}, 1000, request(0xFF, 2, 3, {3})},
+      {"milliseconds", {0x0005, 0x8060}, 1000, request(0xFF, 2, 2, {1})},
+      {"only the millisecond feature offers it",
+       {0x0005, 0x8061, 0x8060},
+       333,
+       request(0xFF, 3, 2, {3})},
+      {"nobody offers it", {0x0005, 0x8061, 0x8060}, 8000, std::nullopt},
+      {"neither feature", {0x0005}, 1000, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto spec = withFeatures(c.features);
+    spec.rateMask = 0xFF;
+    auto interface = wired(spec);
+    EXPECT_EQ(interface->setPollingRate(c.rate), c.last.has_value()) << c.name;
+    if (c.last) {
+      EXPECT_EQ(featureRequests().back(), *c.last) << c.name;
+    }
+  }
+}
+
+TEST_F(HidppFeaturesTest, BatteryFallsThroughTheThreeFeatures) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> features;
+    std::uint8_t unified;
+    std::uint8_t status;
+    std::optional<std::int64_t> percent;
+  };
+  const std::vector<Case> cases = {
+      {"unified", {0x1004, 0x1000}, 64, 55, 64},
+      {"unified above 100 gives way", {0x1004, 0x1000}, 101, 55, 55},
+      {"status above 100 gives way to voltage", {0x1000, 0x1001}, 0, 200, 60},
+      {"voltage", {0x1001}, 0, 0, 60},
+      {"none", {0x2201}, 50, 50, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto spec = withFeatures(c.features);
+    spec.batteryPercent = c.unified;
+    spec.statusBatteryPercent = c.status;
+    spec.batteryMillivolts = 0x0F13;
+    auto interface = wired(spec);
+    EXPECT_EQ(interface->batteryPercent(0xFF), c.percent) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace clikora::testing

@@ -1,0 +1,298 @@
+#include <chrono>
+#include <thread>
+
+#include "logitech_test_support.hpp"
+
+namespace clikora::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Fields = MouseDriverMetricFields;
+using Values = std::vector<std::int64_t>;
+
+SimHidppMouseSpec mxMaster() {
+  SimHidppMouseSpec spec;
+  spec.name = "MX Master 3S";
+  spec.features = {0x0003, 0x0005, 0x2201, 0x8060, 0x1000};
+  spec.modelIDs = {0xB034};
+  spec.dpi = 1000;
+  spec.dpiList = {0x01, 0x90, 0x03, 0xE8, 0x0F, 0xA0, 0x00, 0x00};  // 400, 1000, 4000
+  spec.rateMask = 0x89;                                             // 1000, 250, 125
+  spec.rateMilliseconds = 8;
+  spec.statusBatteryPercent = 55;
+  return spec;
+}
+
+// A receiver with an MX Master at slot 1 and a G502 at slot 2, each with its own
+// logical HID device at the receiver's location.
+class LogitechSessionTest : public LogitechTest {
+ protected:
+  void SetUp() override {
+    receiver = connectVendorInterface("USB Receiver", 0xC547);
+    bus = SimHidppBus::receiver(receiver, {{1, mx}, {2, g502}});
+    interface = makeInterface(receiver);
+    ASSERT_NE(interface, nullptr);
+  }
+
+  std::shared_ptr<sim::SimHidDevice> connectMouse(const std::string& name, std::int64_t productID) {
+    sim::SimHidDeviceSpec spec;
+    spec.properties = {{"VendorID", std::int64_t{0x046D}},
+                       {"ProductID", productID},
+                       {"Product", name},
+                       {"LocationID", kLocation}};
+    return registry.connect(std::move(spec));
+  }
+
+  std::shared_ptr<MouseDeviceDriver> session(const std::string& identifier, const std::string& name,
+                                             std::int64_t productID) {
+    return interface->makeSession(
+        target(connectMouse(name, productID), identifier, productID, name));
+  }
+
+  std::vector<Bytes> sent() { return takeSent(receiver); }
+
+  std::shared_ptr<SimHidppMouse> mx = std::make_shared<SimHidppMouse>(mxMaster());
+  std::shared_ptr<SimHidppMouse> g502 = std::make_shared<SimHidppMouse>();
+  std::shared_ptr<sim::SimHidDevice> receiver;
+  std::shared_ptr<SimHidppBus> bus;
+  std::shared_ptr<LogitechHIDPPInterface> interface;
+};
+
+TEST_F(LogitechSessionTest, BindsLogitechMiceAtItsLocation) {
+  auto mouse = connectMouse("G502 X PLUS", 0xC099);
+  struct Case {
+    const char* name;
+    MouseDeviceTarget target;
+    std::int64_t score;
+  };
+  const std::vector<Case> cases = {
+      {"its own device", target(receiver, "receiver", 0xC547, "USB Receiver"), 100},
+      {"a mouse behind it", target(mouse, "g502", 0xC099, "G502 X PLUS"), 80},
+      {"another location", target(mouse, "g502", 0xC099, "G502", 0x046D, 0x1), 0},
+      {"no location", target(mouse, "g502", 0xC099, "G502", 0x046D, std::nullopt), 0},
+      {"another vendor", target(mouse, "g502", 0xC099, "G502", 0x1532), 0},
+      {"no vendor", target(mouse, "g502", 0xC099, "G502", std::nullopt), 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(interface->bindingScore(c.target), c.score) << c.name;
+    EXPECT_EQ(interface->makeSession(c.target) != nullptr, c.score > 0) << c.name;
+  }
+}
+
+TEST_F(LogitechSessionTest, HandsOutOneSessionPerMouse) {
+  auto first = session("g502", "G502 X PLUS", 0xC099);
+  auto again = session("g502", "G502 X PLUS renamed", 0xC099);
+  auto other = session("mx", "MX Master 3S", 0xB034);
+  EXPECT_EQ(first, again);
+  EXPECT_NE(first, other);
+  EXPECT_EQ(std::static_pointer_cast<LogitechHIDPPSession>(again)->target().productName,
+            "G502 X PLUS");
+  const auto prefix = "logitech-hidpp|" + std::to_string(kLocation) + "|";
+  EXPECT_EQ(first->sessionKey(), prefix + "g502");
+  EXPECT_EQ(other->sessionKey(), prefix + "mx");
+  EXPECT_EQ(first->driverID(), "logitech-hidpp");
+  EXPECT_EQ(first->writePolicy(), MouseDriverWritePolicy::runtimeCapabilities);
+  EXPECT_TRUE(first->reportsConnectionState());
+  EXPECT_TRUE(
+      first->represents(std::static_pointer_cast<LogitechHIDPPSession>(first)->target().device));
+  EXPECT_FALSE(first->represents(receiver));
+}
+
+TEST_F(LogitechSessionTest, FirstReadAsksForEverythingThenOnlyWhatIsDue) {
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  EXPECT_FALSE(g->canChangeDPI());
+  const auto metrics = g->readMetrics(Fields::all);
+  EXPECT_EQ(metrics.isConnected, true);
+  EXPECT_EQ(metrics.batteryPercent, 80);
+  EXPECT_EQ(metrics.dpi, 1600);
+  EXPECT_EQ(metrics.pollingRateHz, 1000);
+  EXPECT_EQ(metrics.deviceName, "G502 X PLUS");
+  Values hundreds;
+  for (int dpi = 100; dpi <= 6400; dpi += 100) hundreds.push_back(dpi);
+  EXPECT_EQ(metrics.dpiOptions, hundreds);
+  EXPECT_TRUE(g->canChangeDPI());
+  EXPECT_EQ(g->pollingRateOptions(), (Values{125, 250, 500, 1000}));
+  EXPECT_TRUE(g->canChangePollingRate());
+  EXPECT_FALSE(g->canChangeLighting());
+  sent();
+
+  advance(500ms);
+  const auto cached = g->readMetrics(Fields::all);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(cached.isConnected, std::nullopt);
+  EXPECT_EQ(cached.dpi, 1600);
+  EXPECT_EQ(cached.deviceName, "G502 X PLUS");
+
+  advance(300ms);
+  g502->update([](SimHidppMouseSpec& s) { s.dpi = 3200; });
+  const auto dpiOnly = g->readMetrics(Fields::all);
+  EXPECT_EQ(sent(), std::vector<Bytes>{request(2, 3, 5, {0})});
+  EXPECT_EQ(dpiOnly.dpi, 3200);
+  EXPECT_EQ(dpiOnly.isConnected, true);
+  EXPECT_EQ(dpiOnly.batteryPercent, 80);
+  EXPECT_EQ(g->readMetrics(Fields::battery).batteryPercent, 80) << "from the cache";
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(LogitechSessionTest, ConnectionProbeOnlyResolvesTheIndex) {
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, true);
+  sent();
+  advance(9s);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, std::nullopt);
+  EXPECT_TRUE(sent().empty());
+  advance(2s);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, true);
+  EXPECT_EQ(sent(),
+            std::vector<Bytes>{request(2, 0, 1, {0, 0, LogitechHIDPPInterface::kPingData})});
+}
+
+TEST_F(LogitechSessionTest, UnreachableMouseBacksOffUpToAMinute) {
+  g502->setPoweredOn(false);
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, std::nullopt);
+  EXPECT_FALSE(sent().empty());
+  for (const auto wait : {5s, 10s, 20s, 40s, 60s, 60s}) {
+    advance(wait - 1s);
+    const auto during = g->readMetrics(Fields::all);
+    EXPECT_TRUE(sent().empty()) << "no request during the back-off of " << wait.count() << " s";
+    EXPECT_EQ(during.isConnected, std::nullopt);
+    advance(1s);
+    EXPECT_EQ(g->readMetrics(Fields::all).isConnected, std::nullopt);
+    EXPECT_FALSE(sent().empty()) << "asked again after " << wait.count() << " s";
+  }
+  g502->setPoweredOn(true);
+  advance(60s);
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  advance(1s);
+  g->readMetrics(Fields::all);
+  EXPECT_FALSE(sent().empty()) << "the back-off ended with the success";
+}
+
+TEST_F(LogitechSessionTest, OneAnsweredMetricMakesTheReadASuccess) {
+  interface = makeInterface(receiver, 30ms);  // a short wait for the silent DPI read
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  ASSERT_EQ(g->readMetrics(Fields::all).dpi, 1600);
+  g502->silence(0x2202, 5);
+  g502->update([](SimHidppMouseSpec& s) { s.batteryPercent = 75; });
+  advance(61s);
+  const auto metrics = g->readMetrics(Fields::all);
+  EXPECT_EQ(metrics.isConnected, true);
+  EXPECT_EQ(metrics.batteryPercent, 75);
+  EXPECT_EQ(metrics.dpi, 1600) << "the last known DPI stays";
+  sent();
+  advance(1s);
+  g->readMetrics(Fields::dpi);
+  EXPECT_FALSE(sent().empty()) << "no back-off";
+}
+
+TEST_F(LogitechSessionTest, KnownReportRatesCountAsAnAnswerUntilAnotherMouseIsServed) {
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  auto m = session("mx", "MX Master 3S", 0xB034);
+  ASSERT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  g502->setPoweredOn(false);
+  advance(61s);
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, true) << "the interface still has its rates";
+  EXPECT_EQ(m->readMetrics(Fields::all).isConnected, true);
+  EXPECT_EQ(m->pollingRateOptions(), (Values{1000, 250, 125}));
+  advance(61s);
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, std::nullopt);
+  EXPECT_EQ(g->pollingRateOptions(), (Values{125, 250, 500, 1000})) << "caches are kept";
+}
+
+TEST_F(LogitechSessionTest, WritesNeedKnownCapabilitiesAndUpdateTheCaches) {
+  auto m = session("mx", "MX Master 3S", 0xB034);
+  EXPECT_FALSE(m->setDPI(1000, {400, 1000}));
+  EXPECT_FALSE(m->setPollingRate(1000));
+  EXPECT_FALSE(m->setLighting(MouseLightingZone{}));
+  EXPECT_TRUE(sent().empty());
+
+  m->readMetrics(Fields::all);
+  EXPECT_FALSE(m->setPollingRate(500)) << "not offered";
+  sent();
+  EXPECT_TRUE(m->setDPI(400, {400, 1000, 4000}));
+  EXPECT_EQ(sent().back(), request(1, 3, 3, {0, 0x01, 0x90}));
+  EXPECT_TRUE(m->setPollingRate(250));
+  EXPECT_EQ(sent().back(), request(1, 4, 2, {4}));
+  EXPECT_EQ(mx->state().dpi, 400);
+  EXPECT_EQ(mx->state().rateMilliseconds, 4);
+
+  const auto metrics = m->readMetrics(Fields::all);
+  EXPECT_TRUE(sent().empty()) << "the written DPI is not read again at once";
+  EXPECT_EQ(metrics.dpi, 400);
+  EXPECT_EQ(metrics.pollingRateHz, 250);
+  EXPECT_EQ(metrics.dpiOptions, (Values{400, 1000, 4000}));
+
+  EXPECT_TRUE(m->setDPI(1000, {1000, 4000}));
+  EXPECT_EQ(m->readMetrics(Fields::capabilities).dpiOptions, (Values{1000, 4000}));
+}
+
+TEST_F(LogitechSessionTest, FailedWriteChangesNothing) {
+  interface = makeInterface(receiver, 30ms);
+  auto m = session("mx", "MX Master 3S", 0xB034);
+  m->readMetrics(Fields::all);
+  mx->silence(0x2201, 3);
+  EXPECT_FALSE(m->setDPI(400, {400, 4000}));
+  EXPECT_EQ(mx->state().dpi, 1000);
+  sent();
+  advance(500ms);
+  const auto metrics = m->readMetrics(Fields::dpi | Fields::capabilities);
+  EXPECT_TRUE(sent().empty());
+  EXPECT_EQ(metrics.dpi, 1000);
+  EXPECT_EQ(metrics.dpiOptions, (Values{400, 1000, 4000}));
+}
+
+TEST_F(LogitechSessionTest, SessionOutlivingItsInterfaceReadsAsDisconnected) {
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  g->readMetrics(Fields::all);
+  const auto key = g->sessionKey();
+  interface.reset();
+  EXPECT_EQ(receiver->openCount(), 0) << "the interface closed its device";
+  advance(61s);
+  const auto metrics = g->readMetrics(Fields::all);
+  EXPECT_EQ(metrics.isConnected, false);
+  EXPECT_EQ(metrics.dpi, std::nullopt);
+  EXPECT_FALSE(g->setDPI(1600, {1600}));
+  EXPECT_FALSE(g->setPollingRate(1000));
+  EXPECT_EQ(g->locationID(), kLocation);
+  EXPECT_EQ(g->sessionKey(), key);
+}
+
+TEST_F(LogitechSessionTest, VanishedReceiverFailsReadsAtOnce) {
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  g->readMetrics(Fields::all);
+  interface = makeInterface(receiver, 5s);
+  auto fresh = session("g502", "G502 X PLUS", 0xC099);
+  registry.disconnect(receiver);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(fresh->readMetrics(Fields::all).isConnected, std::nullopt);
+  EXPECT_FALSE(fresh->setDPI(1600, {1600}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "no request waits for a reply";
+}
+
+TEST_F(LogitechSessionTest, TwoMiceBehindOneReceiverAreServedOneAtATime) {
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  auto m = session("mx", "MX Master 3S", 0xB034);
+  ASSERT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  ASSERT_EQ(m->readMetrics(Fields::all).isConnected, true);
+  std::atomic<int> failures{0};
+  std::thread reader([&] {
+    for (int i = 0; i < 20; ++i) {
+      const auto metrics = g->readMetrics(Fields::all);
+      if (metrics.dpi != 1600 || metrics.deviceName != "G502 X PLUS") ++failures;
+    }
+  });
+  std::thread writer([&] {
+    for (int i = 0; i < 20; ++i)
+      if (!m->setDPI(i % 2 == 0 ? 400 : 4000, {400, 1000, 4000})) ++failures;
+  });
+  for (int i = 0; i < 20; ++i) advance(1s);
+  reader.join();
+  writer.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(g502->state().dpi, 1600) << "no write went to the wrong mouse";
+  EXPECT_EQ(mx->state().dpi, 4000);
+}
+
+}  // namespace
+}  // namespace clikora::testing
