@@ -5,8 +5,8 @@
 #include "app/analytics.hpp"
 #include "app/app_state.hpp"
 #include "app/main_window_store.hpp"
-#include "app/mouse_device_manager.hpp"
 #include "base/signal.hpp"
+#include "devices/mouse_device_manager.hpp"
 #include "platform/window.hpp"
 #include "services/software_update_manager.hpp"
 

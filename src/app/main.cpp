@@ -17,6 +17,8 @@
 #include "app/tapwell_app.hpp"
 #include "base/clock.hpp"
 #include "base/thread_serial_queue.hpp"
+#include "devices/device_catalog.hpp"
+#include "devices/mouse_device_manager.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/curl_http_client.hpp"
@@ -34,6 +36,7 @@
 #include "platform/sim/memory_user_defaults.hpp"
 #include "platform/sim/sim_accessibility.hpp"
 #include "platform/sim/sim_events.hpp"
+#include "platform/sim/sim_hid.hpp"
 #include "platform/sim/sim_login_item.hpp"
 #include "platform/sim/sim_updater.hpp"
 #include "services/posthog_tracker.hpp"
@@ -200,9 +203,18 @@ int main(int argc, char** argv) {
       makeSerialQueue, smoothScroll, analytics});
   MouseInterceptorControl interceptorControl(interceptor);
 
+  // There is no HID back end for Linux yet: the device manager runs over an empty
+  // simulated system and lists no mice.
+  sim::SimHidRegistry hidDevices(mainQueue);
+  auto makeMouseDeviceManager = [&] {
+    return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
+        *services.defaults, mainQueue, SystemClock::shared(), hidDevices, makeSerialQueue,
+        services.bundle ? DeviceCatalog::bundled(*services.bundle) : DeviceCatalog::empty()});
+  };
+
   TapwellApp app(AppEnvironment{services.defaults, mainQueue, SystemClock::shared(), application,
                                 *services.accessibility, *services.loginItem, services.updater,
-                                interceptorControl, analytics});
+                                interceptorControl, analytics, makeMouseDeviceManager});
   app.openScene();
   instance.setActivationHandler([&application] { application.reopen(); });
   QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit,

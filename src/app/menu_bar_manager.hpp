@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/app_state.hpp"
-#include "app/mouse_device_manager.hpp"
+#include "devices/mouse_device_manager.hpp"
 
 namespace clikora {
 

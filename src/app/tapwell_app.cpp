@@ -19,7 +19,7 @@ TapwellApp::TapwellApp(AppEnvironment environment) : environment_(std::move(envi
                                               environment_.loginItem, environment_.application});
   softwareUpdateManager_ = std::make_shared<SoftwareUpdateManager>(
       environment_.updater, environment_.defaults, mainWindowStore_);
-  mouseDeviceManager_ = std::make_shared<MouseDeviceManager>();
+  mouseDeviceManager_ = environment_.makeMouseDeviceManager();
 
   std::weak_ptr<MouseDeviceManager> weakDevices = mouseDeviceManager_;
   mainWindowStore_->setDeviceUpdatesVisibilityHandler([weakDevices](bool visible) {

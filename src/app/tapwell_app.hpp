@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "app/analytics.hpp"
@@ -9,9 +10,9 @@
 #include "app/input_interceptor.hpp"
 #include "app/main_window_store.hpp"
 #include "app/menu_bar_manager.hpp"
-#include "app/mouse_device_manager.hpp"
 #include "base/clock.hpp"
 #include "base/task_queue.hpp"
+#include "devices/mouse_device_manager.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/application.hpp"
 #include "platform/login_item.hpp"
@@ -32,6 +33,8 @@ struct AppEnvironment {
   std::shared_ptr<platform::Updater> updater;
   InputInterceptor& interceptor;
   Analytics& analytics;
+  // Makes the device manager, which starts device discovery at once.
+  std::function<std::shared_ptr<MouseDeviceManager>()> makeMouseDeviceManager;
 };
 
 // The application entry. Making it starts the long-lived services in a fixed

@@ -4,6 +4,7 @@
 
 #include "app/tapwell_app.hpp"
 #include "app_fixture.hpp"
+#include "platform/sim/sim_hid.hpp"
 #include "platform/sim/sim_updater.hpp"
 
 namespace clikora::testing {
@@ -12,9 +13,15 @@ namespace {
 class AppEntryTest : public ::testing::Test {
  protected:
   void launch() {
-    app = std::make_unique<TapwellApp>(AppEnvironment{defaults, scheduler.mainQueue(), scheduler,
-                                                      application, accessibility, loginItem,
-                                                      updater, interceptor, analytics});
+    auto makeDevices = [this] {
+      return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
+          *defaults, scheduler.mainQueue(), scheduler, hidDevices,
+          [this](std::string label) { return scheduler.makeSerialQueue(std::move(label)); },
+          DeviceCatalog::empty()});
+    };
+    app = std::make_unique<TapwellApp>(
+        AppEnvironment{defaults, scheduler.mainQueue(), scheduler, application, accessibility,
+                       loginItem, updater, interceptor, analytics, makeDevices});
     app->openScene();
     application.finishLaunching();
   }
@@ -28,6 +35,7 @@ class AppEntryTest : public ::testing::Test {
       std::make_shared<sim::SimUpdater>(scheduler.mainQueue());
   FakeInterceptor interceptor{*defaults};
   RecordingAnalytics analytics;
+  sim::SimHidRegistry hidDevices{scheduler.mainQueue()};
   std::unique_ptr<TapwellApp> app;
 };
 
