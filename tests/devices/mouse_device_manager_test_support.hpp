@@ -78,14 +78,13 @@ class FakeDriver final : public MouseDeviceDriver {
     const auto score = answer().bindingScore;
     return score ? *score : MouseDeviceDriver::bindingScore(target);
   }
-  std::shared_ptr<MouseDeviceDriver> makeSession(const MouseDeviceTarget& target) override {
+  std::shared_ptr<MouseDeviceDriver> makeSession(const MouseDeviceTarget& /*target*/) override {
     {
       std::lock_guard lock(mutex_);
       ++sessionRequests_;
       if (!answers_.givesSessions) return nullptr;
     }
     return shared_from_this();
-    (void)target;
   }
   using MouseDeviceDriver::readMetrics;
   MouseDriverMetrics readMetrics(MouseDriverMetricFields fields) override {
