@@ -104,10 +104,14 @@ Bytes normalizeInputReport(std::uint8_t reportID, const Bytes& report) {
   return bytes;
 }
 
-std::string normalizedProductName(std::string_view name) {
+std::string lowercased(std::string_view text) {
   std::vector<utf8proc_int32_t> lower;
-  for (const auto point : codePoints(name)) lower.push_back(utf8proc_tolower(point));
-  std::string text = encode(lower);
+  for (const auto point : codePoints(text)) lower.push_back(utf8proc_tolower(point));
+  return encode(lower);
+}
+
+std::string normalizedProductName(std::string_view name) {
+  std::string text = lowercased(name);
   static constexpr std::string_view kBrand = "logitech";
   for (auto at = text.find(kBrand); at != std::string::npos; at = text.find(kBrand, at))
     text.erase(at, kBrand.size());

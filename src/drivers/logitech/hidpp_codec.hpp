@@ -20,6 +20,8 @@ Bytes normalizeInputReport(std::uint8_t reportID, const Bytes& report);
 // Lower-cased name without the word "logitech" and without anything but letters,
 // combining marks and digits, so that "Logitech G502 X PLUS" becomes "g502xplus".
 std::string normalizedProductName(std::string_view name);
+// Lower-cased UTF-8 text, code point by code point.
+std::string lowercased(std::string_view text);
 // Whether a normalised name names a receiver rather than a mouse.
 bool isReceiverProductName(std::string_view normalizedName);
 

@@ -41,6 +41,8 @@ MouseDriverMetrics LogitechHIDPPInterface::readMetrics(MouseDriverMetricFields f
     metrics.batteryPercent = batteryPercent(*index);
   if (fields.contains(MouseDriverMetricFields::name)) metrics.deviceName = deviceName(*index);
   if (metrics.dpiOptions && metrics.dpiOptions->empty()) metrics.dpiOptions.reset();
+  if (fields.contains(MouseDriverMetricFields::lighting))
+    metrics.lightingZones = lightingZones(*index);
   metrics.isConnected = true;
   return metrics;
 }

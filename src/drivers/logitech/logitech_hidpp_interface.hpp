@@ -17,6 +17,7 @@
 #include "base/clock.hpp"
 #include "base/signal.hpp"
 #include "devices/mouse_device_driver.hpp"
+#include "drivers/logitech/hidpp_lighting.hpp"
 #include "platform/hid.hpp"
 
 namespace clikora {
@@ -70,6 +71,7 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   MouseDriverMetrics readMetrics(MouseDriverMetricFields fields) override;
   bool setDPI(std::int64_t dpi, const std::vector<std::int64_t>& options) override;
   bool setPollingRate(std::int64_t hz) override;
+  bool setLighting(const MouseLightingZone& zone) override;
 
   [[nodiscard]] const platform::hid::DeviceRef& device() const { return device_; }
   [[nodiscard]] const std::shared_ptr<const Clock>& clock() const { return clock_; }
@@ -127,6 +129,33 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   PollingMetrics pollingMetrics(std::uint8_t deviceIndex, bool readsValue);
   std::optional<std::int64_t> batteryPercent(std::uint8_t deviceIndex);
 
+  // Lighting --------------------------------------------------------------------------
+  // The device's usable zones, discovered once per device index.
+  std::vector<hidpp::LightingZoneMetadata> lightingMetadata(std::uint8_t deviceIndex);
+  // The zones with the effects they show; none when the device has no lighting.
+  std::optional<std::vector<MouseLightingZone>> lightingZones(std::uint8_t deviceIndex);
+
+  // Onboard profiles --------------------------------------------------------------------
+  // The active profile and its sector as read, checked by its CRC.
+  struct OnboardProfileContext {
+    std::uint8_t featureIndex = 0;
+    std::int64_t profileIndex = 0;
+    std::int64_t sector = 0;
+    std::size_t sectorSize = 0;
+    Bytes data;
+  };
+  std::optional<OnboardProfileContext> activeOnboardProfile(std::uint8_t deviceIndex);
+  bool usesOneBasedProfileIndex(std::uint8_t deviceIndex);
+  std::int64_t onboardLightingSlot(std::int64_t zoneID, std::uint8_t deviceIndex);
+  std::optional<Bytes> readOnboardSector(std::int64_t sector, std::size_t size,
+                                         std::uint8_t featureIndex, std::uint8_t deviceIndex);
+  bool writeOnboardSector(Bytes data, std::int64_t sector, std::uint8_t featureIndex,
+                          std::uint8_t deviceIndex);
+  // Writes an 11-byte effect record into the active profile's lighting records.
+  bool setOnboardLighting(const Bytes& record, std::int64_t zoneID, std::uint8_t deviceIndex);
+  std::optional<std::vector<MouseLightingZone>> onboardLightingZones(
+      const std::vector<hidpp::LightingZoneMetadata>& metadata, std::uint8_t deviceIndex);
+
   // Creation goes through make(); public only for make_shared.
   struct Token {};
   LogitechHIDPPInterface(Token, platform::hid::DeviceRef device, std::int64_t locationID,
@@ -179,6 +208,8 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   std::map<std::uint8_t, std::string> deviceNames_;
 
   // Guarded by metricsMutex_.
+  std::map<std::uint8_t, std::vector<hidpp::LightingZoneMetadata>> lightingMetadataByDevice_;
+  std::map<std::uint8_t, std::map<std::int64_t, MouseLightingZone>> lightingZonesByDevice_;
   std::vector<std::int64_t> cachedPollingRateOptions_;
   std::string targetIdentifier_;
   std::optional<std::int64_t> targetProductID_;

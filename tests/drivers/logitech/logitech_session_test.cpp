@@ -227,6 +227,36 @@ TEST_F(LogitechSessionTest, WritesNeedKnownCapabilitiesAndUpdateTheCaches) {
   EXPECT_EQ(m->readMetrics(Fields::capabilities).dpiOptions, (Values{1000, 4000}));
 }
 
+TEST_F(LogitechSessionTest, LightingIsReadOnceAndAmendedByWrites) {
+  g502->update([](SimHidppMouseSpec& s) {
+    s.features.push_back(0x8070);  // index 6
+    s.lightingZones = {SimLightingZone{1, {0, 1, 3, 10}, Bytes(12, 0)},
+                       SimLightingZone{2, {0, 1}, Bytes(12, 0)}};
+  });
+  auto g = session("g502", "G502 X PLUS", 0xC099);
+  EXPECT_FALSE(g->setLighting(MouseLightingZone{}));
+  const auto zones = g->readMetrics(Fields::all).lightingZones;
+  ASSERT_TRUE(zones);
+  ASSERT_EQ(zones->size(), 2u);
+  EXPECT_TRUE(g->canChangeLighting());
+
+  auto logo = (*zones)[1];
+  logo.effect = MouseLightingEffect::off;
+  EXPECT_TRUE(g->setLighting(logo));
+  EXPECT_EQ(g->readMetrics(Fields::lighting).lightingZones->at(1), logo);
+
+  auto unknown = logo;
+  unknown.id = 7;
+  sent();
+  EXPECT_FALSE(g->setLighting(unknown)) << "the mouse has no such zone";
+  const std::vector<MouseLightingZone> expected = {(*zones)[0], logo};
+  EXPECT_EQ(g->readMetrics(Fields::lighting).lightingZones, expected) << "the cache is unchanged";
+  sent();
+  advance(61s);
+  g->readMetrics(Fields::lighting);
+  for (const auto& bytes : sent()) EXPECT_NE(bytes[2], 6) << "lighting is resolved";
+}
+
 TEST_F(LogitechSessionTest, FailedWriteChangesNothing) {
   interface = makeInterface(receiver, 30ms);
   auto m = session("mx", "MX Master 3S", 0xB034);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "drivers/logitech/hidpp_lighting.hpp"
+
 namespace clikora::testing {
 
 namespace {
@@ -10,6 +12,7 @@ constexpr std::uint8_t kSoftwareID = 0x0A;
 constexpr std::uint8_t kErrorInvalidArgument = 0x02;
 constexpr std::uint8_t kErrorInvalidFeatureIndex = 0x06;
 constexpr std::uint8_t kErrorInvalidFunction = 0x07;
+constexpr std::uint8_t kSilent = 0xFF;  // not an error code: no reply at all
 // HID++ 1.0 error codes of a receiver.
 constexpr std::uint8_t kErrorInvalidSubID = 0x01;
 constexpr std::uint8_t kErrorUnknownDevice = 0x08;
@@ -114,6 +117,7 @@ std::optional<Bytes> SimHidppMouse::answer(const Bytes& requestBytes) {
     return std::nullopt;
   std::uint8_t code = kErrorInvalidFunction;
   if (auto values = answerFeature(feature, function, parameters, code)) return normal(*values);
+  if (code == kSilent) return std::nullopt;
   return error(code);
 }
 
@@ -216,9 +220,121 @@ std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::ui
     case 0x1001:
       if (function == 0) return Bytes{hi(s.batteryMillivolts), lo(s.batteryMillivolts), 0};
       return std::nullopt;
+    case 0x8070:
+      return answerLighting(function, p, error);
+    case 0x8100:
+      return answerOnboard(function, p, error);
     default:
       return std::nullopt;
   }
+}
+
+std::optional<Bytes> SimHidppMouse::answerLighting(std::uint8_t function, const Bytes& p,
+                                                   std::uint8_t& error) {
+  auto& s = spec_;
+  const auto zoneCount = static_cast<std::uint8_t>(s.lightingZones.size());
+  const bool knownZone = p[0] < s.lightingZones.size();
+  switch (function) {
+    case 0:
+      return Bytes{s.reportedZoneCount.value_or(zoneCount), 0, 0, hi(s.lightingCapabilities),
+                   lo(s.lightingCapabilities)};
+    case 1: {
+      if (!knownZone) break;
+      const auto& zone = s.lightingZones[p[0]];
+      return Bytes{
+          p[0], hi(zone.location), lo(zone.location),
+          s.reportedEffectCount.value_or(static_cast<std::uint8_t>(zone.effectSlots.size()))};
+    }
+    case 2: {
+      if (!knownZone || p[1] >= s.lightingZones[p[0]].effectSlots.size()) break;
+      const auto number = s.lightingZones[p[0]].effectSlots[p[1]];
+      return Bytes{p[0], p[1], hi(number), lo(number)};
+    }
+    case 3: {
+      if (s.ignoredLightingWrites > 0 || !s.acceptsLightingWrites) {
+        if (s.ignoredLightingWrites > 0) --s.ignoredLightingWrites;
+        error = kSilent;
+        return std::nullopt;
+      }
+      if (!knownZone) break;
+      auto& zone = s.lightingZones[p[0]];
+      if (p[1] >= zone.effectSlots.size()) break;
+      zone.record[0] = p[0];
+      zone.record[1] = static_cast<std::uint8_t>(zone.effectSlots[p[1]]);
+      std::copy_n(p.begin() + 2, 10, zone.record.begin() + 2);
+      return Bytes{p[0]};
+    }
+    case 8:
+      return Bytes{};
+    case 14:
+      if (!knownZone) break;
+      return s.lightingZones[p[0]].record;
+    default:
+      return std::nullopt;
+  }
+  error = kErrorInvalidArgument;
+  return std::nullopt;
+}
+
+std::optional<Bytes> SimHidppMouse::answerOnboard(std::uint8_t function, const Bytes& p,
+                                                  std::uint8_t& error) {
+  auto& s = spec_;
+  switch (function) {
+    case 0:
+      return s.onboardDescription;
+    case 1:
+      s.profileMode = p[0];
+      return Bytes{};
+    case 2:
+      return Bytes{s.profileMode};
+    case 3:
+      s.selectedProfile = p[1];
+      return Bytes{};
+    case 4:
+      return Bytes{0, s.currentProfile};
+    case 5: {
+      const auto sector = s.sectors.find(p[0] << 8 | p[1]);
+      const std::size_t offset = static_cast<std::size_t>(p[2] << 8 | p[3]);
+      if (sector == s.sectors.end() || offset + 16 > sector->second.size()) break;
+      return Bytes(sector->second.begin() + static_cast<std::ptrdiff_t>(offset),
+                   sector->second.begin() + static_cast<std::ptrdiff_t>(offset + 16));
+    }
+    case 6:
+      sectorWrite_ = SectorWrite{p[0] << 8 | p[1], static_cast<std::size_t>(p[4] << 8 | p[5]), {}};
+      return Bytes{};
+    case 7:
+      if (!sectorWrite_) break;
+      sectorWrite_->bytes.insert(sectorWrite_->bytes.end(), p.begin(), p.begin() + 16);
+      return Bytes{};
+    case 8:
+      if (!sectorWrite_ || sectorWrite_->bytes.size() < sectorWrite_->length) break;
+      sectorWrite_->bytes.resize(sectorWrite_->length);
+      s.sectors[sectorWrite_->sector] = sectorWrite_->bytes;
+      sectorWrite_.reset();
+      return Bytes{};
+    default:
+      return std::nullopt;
+  }
+  error = kErrorInvalidArgument;
+  return std::nullopt;
+}
+
+Bytes withCRC(Bytes sector) {
+  const auto crc = hidpp::onboardCRC(std::span(sector).first(sector.size() - 2));
+  sector[sector.size() - 2] = hi(crc);
+  sector[sector.size() - 1] = lo(crc);
+  return sector;
+}
+
+Bytes directorySector(std::size_t size, const std::vector<std::int64_t>& profileSectors) {
+  Bytes sector(size, 0xFF);
+  for (std::size_t i = 0; i < profileSectors.size(); ++i) {
+    sector[4 * i] = hi(static_cast<int>(profileSectors[i]));
+    sector[4 * i + 1] = lo(static_cast<int>(profileSectors[i]));
+    sector[4 * i + 2] = 1;
+    sector[4 * i + 3] = 0;
+  }
+  return withCRC(std::move(sector));
 }
 
 std::shared_ptr<SimHidppBus> SimHidppBus::wired(const std::shared_ptr<sim::SimHidDevice>& device,

@@ -17,6 +17,14 @@ namespace clikora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// One lighting zone of a simulated mouse: its location code, the effect number in
+// each effect slot, and the 12-byte record it reads back (zone, effect, parameters).
+struct SimLightingZone {
+  std::uint16_t location = 1;
+  std::vector<std::uint16_t> effectSlots = {0, 1, 3, 10};
+  Bytes record = Bytes(12, 0);
+};
+
 // What a simulated HID++ 2.0 mouse offers. Features are listed in the order of
 // their indexes, starting at 1 (the root feature is index 0).
 struct SimHidppMouseSpec {
@@ -42,6 +50,19 @@ struct SimHidppMouseSpec {
   std::uint8_t batteryPercent = 80;        // unified battery
   std::uint8_t statusBatteryPercent = 80;  // battery status
   std::uint16_t batteryMillivolts = 3859;
+  // Colour effects.
+  std::vector<SimLightingZone> lightingZones;
+  std::optional<std::uint8_t> reportedZoneCount;    // none: the number of zones
+  std::optional<std::uint8_t> reportedEffectCount;  // none: the number of slots
+  std::uint16_t lightingCapabilities = 0x0001;
+  int ignoredLightingWrites = 0;  // zone writes that get no reply, counted down
+  bool acceptsLightingWrites = true;
+  // Onboard profiles: description, current profile, mode and sectors.
+  Bytes onboardDescription = {1, 4, 1, 4, 0, 0, 8, 0x00, 0xFF};
+  std::uint8_t currentProfile = 1;
+  std::uint8_t profileMode = 1;
+  std::optional<std::uint8_t> selectedProfile;
+  std::map<std::int64_t, Bytes> sectors;
 };
 
 // A simulated HID++ 2.0 mouse that answers requests byte for byte as the protocol
@@ -68,8 +89,20 @@ class SimHidppMouse {
   std::optional<Bytes> answerFeature(std::uint16_t feature, std::uint8_t function,
                                      const Bytes& parameters, std::uint8_t& error);
 
+  std::optional<Bytes> answerLighting(std::uint8_t function, const Bytes& parameters,
+                                      std::uint8_t& error);
+  std::optional<Bytes> answerOnboard(std::uint8_t function, const Bytes& parameters,
+                                     std::uint8_t& error);
+
+  struct SectorWrite {
+    std::int64_t sector = 0;
+    std::size_t length = 0;
+    Bytes bytes;
+  };
+
   mutable std::mutex mutex_;
   SimHidppMouseSpec spec_;
+  std::optional<SectorWrite> sectorWrite_;
   std::set<std::pair<std::uint16_t, int>> silenced_;  // function -1: all
   bool poweredOn_ = true;
 };
@@ -97,6 +130,11 @@ class SimHidppBus {
   bool dropReplies_ = false;
   std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots_;
 };
+
+// Sector bytes with their CRC in the last two bytes.
+Bytes withCRC(Bytes sector);
+// A directory sector of `size` bytes naming the sector of each profile.
+Bytes directorySector(std::size_t size, const std::vector<std::int64_t>& profileSectors);
 
 // The request report a driver sends: long report, software id 0x0A.
 Bytes request(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
