@@ -18,7 +18,10 @@
 #include "base/clock.hpp"
 #include "base/thread_serial_queue.hpp"
 #include "devices/device_catalog.hpp"
+#include "devices/mouse_device_driver_factory.hpp"
 #include "devices/mouse_device_manager.hpp"
+#include "drivers/razer/razer_mouse_driver.hpp"
+#include "drivers/steelseries/steelseries_mouse_driver.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/curl_http_client.hpp"
@@ -70,6 +73,24 @@ class UnknownFrontmostApplication final : public platform::FrontmostApplication 
     return std::nullopt;
   }
 };
+
+// Puts the vendor protocol drivers in the factory's registry; the ids without a
+// driver yet keep their stand-ins, which build nothing.
+void installVendorDrivers() {
+  auto constructors = MouseDeviceDriverFactory::standInConstructors();
+  constructors.razerUSB =
+      [](const platform::hid::DeviceRef& device,
+         const std::vector<std::int64_t>& pollingRateOptions,
+         std::uint8_t transactionID) -> MouseDeviceDriverFactory::DriverPointer {
+    return RazerMouseDriver::make(device, pollingRateOptions, transactionID);
+  };
+  constructors.steelSeries =
+      [](const platform::hid::DeviceRef& device,
+         const MouseDriverConfiguration& configuration) -> MouseDeviceDriverFactory::DriverPointer {
+    return SteelSeriesMouseDriver::make(device, configuration);
+  };
+  MouseDeviceDriverFactory::setConstructors(std::move(constructors));
+}
 
 // The operating-system services of one run, real or simulated.
 struct PlatformServices {
@@ -206,6 +227,7 @@ int main(int argc, char** argv) {
   // There is no HID back end for Linux yet: the device manager runs over an empty
   // simulated system and lists no mice.
   sim::SimHidRegistry hidDevices(mainQueue);
+  installVendorDrivers();
   auto makeMouseDeviceManager = [&] {
     return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
         *services.defaults, mainQueue, SystemClock::shared(), hidDevices, makeSerialQueue,
