@@ -1,6 +1,7 @@
 #include <chrono>
 #include <thread>
 
+#include "devices/mouse_device_driver_factory.hpp"
 #include "logitech_test_support.hpp"
 
 namespace clikora::testing {
@@ -77,6 +78,23 @@ TEST_F(LogitechSessionTest, BindsLogitechMiceAtItsLocation) {
     EXPECT_EQ(interface->bindingScore(c.target), c.score) << c.name;
     EXPECT_EQ(interface->makeSession(c.target) != nullptr, c.score > 0) << c.name;
   }
+}
+
+TEST_F(LogitechSessionTest, InstallsInTheDriverRegistry) {
+  auto constructors = MouseDeviceDriverFactory::standInConstructors();
+  constructors.logitechHIDPP = [](const platform::hid::DeviceRef& device) {
+    return MouseDeviceDriverFactory::DriverPointer(LogitechHIDPPInterface::make(device));
+  };
+  auto previous = MouseDeviceDriverFactory::setConstructors(std::move(constructors));
+  const auto built = MouseDeviceDriverFactory::make("logitech-hidpp", receiver);
+  const auto refused =
+      MouseDeviceDriverFactory::make("logitech-hidpp", connectVendorInterface("Short", 1, 19));
+  MouseDeviceDriverFactory::setConstructors(std::move(previous));
+  ASSERT_NE(built, nullptr);
+  EXPECT_EQ(built->driverID(), "logitech-hidpp");
+  EXPECT_TRUE(built->represents(receiver));
+  EXPECT_NE(built, interface) << "a new interface for every call";
+  EXPECT_EQ(refused, nullptr);
 }
 
 TEST_F(LogitechSessionTest, HandsOutOneSessionPerMouse) {
