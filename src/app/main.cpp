@@ -20,6 +20,7 @@
 #include "devices/device_catalog.hpp"
 #include "devices/mouse_device_driver_factory.hpp"
 #include "devices/mouse_device_manager.hpp"
+#include "drivers/logitech/logitech_hidpp_interface.hpp"
 #include "drivers/razer/razer_mouse_driver.hpp"
 #include "drivers/steelseries/steelseries_mouse_driver.hpp"
 #include "input/mouse_interceptor.hpp"
@@ -78,6 +79,10 @@ class UnknownFrontmostApplication final : public platform::FrontmostApplication 
 // driver yet keep their stand-ins, which build nothing.
 void installVendorDrivers() {
   auto constructors = MouseDeviceDriverFactory::standInConstructors();
+  constructors.logitechHIDPP =
+      [](const platform::hid::DeviceRef& device) -> MouseDeviceDriverFactory::DriverPointer {
+    return LogitechHIDPPInterface::make(device);
+  };
   constructors.razerUSB =
       [](const platform::hid::DeviceRef& device,
          const std::vector<std::int64_t>& pollingRateOptions,
