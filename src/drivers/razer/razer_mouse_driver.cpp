@@ -36,25 +36,6 @@ void merge(std::optional<std::int64_t> value, std::optional<std::int64_t>& cache
 
 }  // namespace
 
-// RetryState -------------------------------------------------------------------------
-
-bool RazerMouseDriver::RetryState::shouldAttempt(std::optional<Uptime> lastAttempt, Uptime interval,
-                                                 Uptime now) const {
-  if (failureCount < 1) return !lastAttempt || now - *lastAttempt >= interval;
-  return !retryAfter || now >= *retryAfter;
-}
-
-void RazerMouseDriver::RetryState::recordSuccess() {
-  failureCount = 0;
-  retryAfter.reset();
-}
-
-void RazerMouseDriver::RetryState::recordFailure(Uptime at) {
-  failureCount = std::min(failureCount + 1, 5);
-  const std::int64_t delaySeconds = std::min<std::int64_t>(60, 5LL << (failureCount - 1));
-  retryAfter = at + std::chrono::seconds(delaySeconds);
-}
-
 RazerMouseDriver::Timing RazerMouseDriver::Timing::system() {
   return Timing{[] { return SystemClock::shared().uptime(); },
                 [](std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }};

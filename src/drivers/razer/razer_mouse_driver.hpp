@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "devices/metric_retry_state.hpp"
 #include "devices/mouse_device_driver.hpp"
 #include "drivers/razer/razer_report.hpp"
 #include "platform/hid.hpp"
@@ -25,19 +26,7 @@ namespace clikora {
 // metrics queue; capabilities may be read from any thread.
 class RazerMouseDriver final : public MouseDeviceDriver {
  public:
-  // Per-kind failure back-off.
-  struct RetryState {
-    int failureCount = 0;
-    std::optional<Uptime> retryAfter;
-
-    // While nothing has failed, paces by `interval` since `lastAttempt`; after a
-    // failure, by `retryAfter` alone.
-    [[nodiscard]] bool shouldAttempt(std::optional<Uptime> lastAttempt, Uptime interval,
-                                     Uptime now) const;
-    void recordSuccess();
-    void recordFailure(Uptime at);
-    bool operator==(const RetryState&) const = default;
-  };
+  using RetryState = MetricRetryState;
 
   // Where the driver takes the time and how it pauses between reports.
   struct Timing {

@@ -21,25 +21,6 @@ bool contains(const std::vector<std::int64_t>& list, std::int64_t value) {
 
 }  // namespace
 
-// RetryState -------------------------------------------------------------------------
-
-bool SteelSeriesMouseDriver::RetryState::shouldAttempt(std::optional<Uptime> lastAttempt,
-                                                       Uptime interval, Uptime now) const {
-  if (failureCount < 1) return !lastAttempt || now - *lastAttempt >= interval;
-  return !retryAfter || now >= *retryAfter;
-}
-
-void SteelSeriesMouseDriver::RetryState::recordSuccess() {
-  failureCount = 0;
-  retryAfter.reset();
-}
-
-void SteelSeriesMouseDriver::RetryState::recordFailure(Uptime at) {
-  failureCount = std::min(failureCount + 1, 5);
-  const std::int64_t delaySeconds = std::min<std::int64_t>(60, 5LL << (failureCount - 1));
-  retryAfter = at + std::chrono::seconds(delaySeconds);
-}
-
 // Construction -----------------------------------------------------------------------
 
 std::shared_ptr<SteelSeriesMouseDriver> SteelSeriesMouseDriver::make(

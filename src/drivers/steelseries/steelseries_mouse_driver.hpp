@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "devices/metric_retry_state.hpp"
 #include "devices/mouse_device_driver.hpp"
 #include "drivers/steelseries/steelseries_frames.hpp"
 #include "drivers/steelseries/steelseries_report_channel.hpp"
@@ -23,17 +24,7 @@ namespace clikora {
 // the device metrics queue; capabilities may be read from any thread.
 class SteelSeriesMouseDriver final : public MouseDeviceDriver {
  public:
-  // Per-read failure back-off: 5, 10, 20, 40 and then 60 s until a success.
-  struct RetryState {
-    int failureCount = 0;
-    std::optional<Uptime> retryAfter;
-
-    [[nodiscard]] bool shouldAttempt(std::optional<Uptime> lastAttempt, Uptime interval,
-                                     Uptime now) const;
-    void recordSuccess();
-    void recordFailure(Uptime at);
-    bool operator==(const RetryState&) const = default;
-  };
+  using RetryState = MetricRetryState;
   using Timing = SteelSeriesTiming;
 
   // Builds the driver and opens the interface, or null when the interface has no
