@@ -25,22 +25,7 @@ std::optional<T> firstPresent(std::optional<T> a, std::optional<T> b) {
 
 }  // namespace
 
-struct MouseDeviceManager::LiveMetricRequest {
-  std::string id;
-  platform::hid::DeviceRef device;
-  DriverPointer driver;
-  MouseDriverMetricFields fields;
-  std::optional<bool> isConnected;
-  std::optional<std::int64_t> batteryPercent;
-  std::optional<std::int64_t> dpi;
-  std::optional<std::int64_t> pollingRateHz;
-  std::optional<std::string> modelName;
-  std::vector<std::int64_t> dpiOptions;
-  bool canChangePollingRate = false;
-  std::vector<MouseLightingZone> lightingZones;
-  DeviceSupportLevel supportLevel = DeviceSupportLevel::basic;
-};
-
+// The live facts of one mouse: what the views show now, and what a read returns.
 struct MouseDeviceManager::LiveMetricResult {
   std::string id;
   platform::hid::DeviceRef device;
@@ -53,6 +38,14 @@ struct MouseDeviceManager::LiveMetricResult {
   std::vector<std::int64_t> dpiOptions;
   bool canChangePollingRate = false;
   std::vector<MouseLightingZone> lightingZones;
+};
+
+// A read to make: the facts known so far (kept where the read brings nothing new),
+// the fields to ask for, and the support level that decides write permission.
+struct MouseDeviceManager::LiveMetricRequest {
+  LiveMetricResult known;
+  MouseDriverMetricFields fields;
+  DeviceSupportLevel supportLevel = DeviceSupportLevel::basic;
 };
 
 void MouseDeviceManager::setLiveUpdateDeviceID(const std::optional<std::string>& id) {
@@ -150,11 +143,11 @@ void MouseDeviceManager::refreshLiveMetrics() {
     if (!ids.contains(record.id)) continue;
     const auto device = hidDevicesByID_.find(record.id);
     if (device == hidDevicesByID_.end()) continue;
-    requests.push_back(
-        LiveMetricRequest{record.id, device->second, boundDriver(record.id),
-                          liveMetricFields(record.id), record.isConnected, record.batteryPercent,
-                          record.dpi, record.pollingRateHz, record.modelName, record.dpiOptions,
-                          record.canChangePollingRate, record.lightingZones, record.supportLevel});
+    requests.push_back(LiveMetricRequest{
+        LiveMetricResult{record.id, device->second, boundDriver(record.id), record.isConnected,
+                         record.batteryPercent, record.dpi, record.pollingRateHz, record.modelName,
+                         record.dpiOptions, record.canChangePollingRate, record.lightingZones},
+        liveMetricFields(record.id), record.supportLevel});
   }
   if (requests.empty()) return;
   liveRefreshInProgress_ = true;
@@ -178,48 +171,38 @@ std::vector<MouseDeviceManager::LiveMetricResult> MouseDeviceManager::readLiveMe
   results.reserve(list.size());
   for (const auto& request : list) {
     const auto fields = request.fields;
-    const auto& driver = request.driver;
+    const LiveMetricResult& known = request.known;
+    const auto& driver = known.driver;
     std::optional<MouseDriverMetrics> metrics;
     if (driver) metrics = driver->readMetrics(fields);
 
     const Uptime now = clock.uptime();
-    auto schedule =
-        schedules.contains(request.id) ? schedules[request.id] : GenericMetricSchedule{};
+    auto schedule = schedules.contains(known.id) ? schedules[known.id] : GenericMetricSchedule{};
     const bool batteryDue = !driver && fields.contains(MouseDriverMetricFields::battery) &&
                             isDue(schedule.lastBatteryAttempt, now, kGenericBatteryInterval);
     const Uptime dpiInterval =
-        request.dpi ? Uptime(kGenericDPIIntervalKnown) : Uptime(kGenericDPIIntervalUnknown);
+        known.dpi ? Uptime(kGenericDPIIntervalKnown) : Uptime(kGenericDPIIntervalUnknown);
     const bool dpiDue = !driver && fields.contains(MouseDriverMetricFields::dpi) &&
                         isDue(schedule.lastDPIAttempt, now, dpiInterval);
     if (batteryDue) schedule.lastBatteryAttempt = now;
     if (dpiDue) schedule.lastDPIAttempt = now;
-    if (!driver) schedules[request.id] = schedule;
-    const auto hidBattery = batteryDue ? mouse_hid::batteryPercent(*request.device) : std::nullopt;
-    const auto hidDPI = dpiDue ? mouse_hid::dpi(*request.device) : std::nullopt;
+    if (!driver) schedules[known.id] = schedule;
+    const auto hidBattery = batteryDue ? mouse_hid::batteryPercent(*known.device) : std::nullopt;
+    const auto hidDPI = dpiDue ? mouse_hid::dpi(*known.device) : std::nullopt;
 
     const MouseDriverMetrics read = metrics.value_or(MouseDriverMetrics{});
-    LiveMetricResult result{request.id,
-                            request.device,
-                            driver,
-                            request.isConnected,
-                            request.batteryPercent,
-                            request.dpi,
-                            request.pollingRateHz,
-                            request.modelName,
-                            request.dpiOptions,
-                            false,
-                            request.lightingZones};
+    LiveMetricResult result = known;
     if (fields.contains(MouseDriverMetricFields::connection))
-      result.isConnected = firstPresent(read.isConnected, request.isConnected);
+      result.isConnected = firstPresent(read.isConnected, known.isConnected);
     if (fields.contains(MouseDriverMetricFields::battery))
       result.batteryPercent =
-          firstPresent(firstPresent(read.batteryPercent, hidBattery), request.batteryPercent);
+          firstPresent(firstPresent(read.batteryPercent, hidBattery), known.batteryPercent);
     if (fields.contains(MouseDriverMetricFields::dpi))
-      result.dpi = firstPresent(firstPresent(read.dpi, hidDPI), request.dpi);
+      result.dpi = firstPresent(firstPresent(read.dpi, hidDPI), known.dpi);
     if (fields.contains(MouseDriverMetricFields::pollingRate))
-      result.pollingRateHz = firstPresent(read.pollingRateHz, request.pollingRateHz);
+      result.pollingRateHz = firstPresent(read.pollingRateHz, known.pollingRateHz);
     if (fields.contains(MouseDriverMetricFields::name))
-      result.modelName = firstPresent(read.deviceName, request.modelName);
+      result.modelName = firstPresent(read.deviceName, known.modelName);
     if (fields.contains(MouseDriverMetricFields::capabilities) && read.dpiOptions)
       result.dpiOptions = *read.dpiOptions;
     if (fields.contains(MouseDriverMetricFields::lighting) && read.lightingZones)
@@ -233,7 +216,7 @@ std::vector<MouseDeviceManager::LiveMetricResult> MouseDeviceManager::readLiveMe
       result.lightingZones.clear();
     }
     result.canChangePollingRate = canWriteHardwareSettings(request.supportLevel, driver) &&
-                                  (driver->canChangePollingRate() || request.canChangePollingRate);
+                                  (driver->canChangePollingRate() || known.canChangePollingRate);
     results.push_back(std::move(result));
   }
   return results;
