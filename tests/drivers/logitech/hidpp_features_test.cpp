@@ -9,18 +9,8 @@ using namespace std::chrono_literals;
 using Values = std::vector<std::int64_t>;
 
 // A wired mouse at index 0xFF whose features the test chooses.
-class HidppFeaturesTest : public LogitechTest {
+class HidppFeaturesTest : public WiredLogitechTest {
  protected:
-  std::shared_ptr<LogitechHIDPPInterface> wired(SimHidppMouseSpec spec,
-                                                std::chrono::nanoseconds timeout = 500ms) {
-    device = connectVendorInterface(spec.name, 0xC099);
-    mouse = std::make_shared<SimHidppMouse>(spec);
-    bus = SimHidppBus::wired(device, mouse);
-    auto interface = makeInterface(device, timeout);
-    interface->configureTarget("mouse", 0xC099, spec.name);
-    return interface;
-  }
-
   // The requests sent after the feature lookups that the test does not look at.
   std::vector<Bytes> featureRequests() {
     std::vector<Bytes> requests;
@@ -28,10 +18,6 @@ class HidppFeaturesTest : public LogitechTest {
       if (bytes[2] != 0) requests.push_back(bytes);
     return requests;
   }
-
-  std::shared_ptr<sim::SimHidDevice> device;
-  std::shared_ptr<SimHidppMouse> mouse;
-  std::shared_ptr<SimHidppBus> bus;
 };
 
 SimHidppMouseSpec withFeatures(std::vector<std::uint16_t> features) {

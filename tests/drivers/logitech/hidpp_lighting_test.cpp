@@ -86,18 +86,8 @@ TEST(HidppLightingCodec, OnboardCRCIsCcittFalse) {
   EXPECT_EQ(withCRC(sector), (Bytes{'1', '2', '3', '4', '5', '6', '7', '8', '9', 0x29, 0xB1}));
 }
 
-class HidppLightingTest : public LogitechTest {
+class HidppLightingTest : public WiredLogitechTest {
  protected:
-  std::shared_ptr<LogitechHIDPPInterface> wired(SimHidppMouseSpec spec,
-                                                std::chrono::nanoseconds timeout = 500ms) {
-    device = connectVendorInterface(spec.name, 0xC099);
-    mouse = std::make_shared<SimHidppMouse>(spec);
-    bus = SimHidppBus::wired(device, mouse);
-    auto interface = makeInterface(device, timeout);
-    interface->configureTarget("mouse", 0xC099, spec.name);
-    return interface;
-  }
-
   // Requests to one feature index, in order.
   std::vector<Bytes> requestsTo(std::uint8_t featureIndex) {
     std::vector<Bytes> requests;
@@ -105,10 +95,6 @@ class HidppLightingTest : public LogitechTest {
       if (bytes[2] == featureIndex) requests.push_back(bytes);
     return requests;
   }
-
-  std::shared_ptr<sim::SimHidDevice> device;
-  std::shared_ptr<SimHidppMouse> mouse;
-  std::shared_ptr<SimHidppBus> bus;
 };
 
 SimHidppMouseSpec lightingMouse(std::string name = "G502 HERO") {

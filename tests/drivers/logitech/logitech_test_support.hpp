@@ -65,4 +65,22 @@ class LogitechTest : public ::testing::Test {
   void advance(std::chrono::nanoseconds by) { clock->advance(by); }
 };
 
+// One wired mouse, at index 0xFF, whose features the test chooses.
+class WiredLogitechTest : public LogitechTest {
+ protected:
+  std::shared_ptr<LogitechHIDPPInterface> wired(
+      SimHidppMouseSpec spec, std::chrono::nanoseconds timeout = std::chrono::milliseconds(500)) {
+    device = connectVendorInterface(spec.name, 0xC099);
+    mouse = std::make_shared<SimHidppMouse>(spec);
+    bus = SimHidppBus::wired(device, mouse);
+    auto interface = makeInterface(device, timeout);
+    interface->configureTarget("mouse", 0xC099, spec.name);
+    return interface;
+  }
+
+  std::shared_ptr<sim::SimHidDevice> device;
+  std::shared_ptr<SimHidppMouse> mouse;
+  std::shared_ptr<SimHidppBus> bus;
+};
+
 }  // namespace clikora::testing
