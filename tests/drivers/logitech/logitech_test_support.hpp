@@ -10,12 +10,22 @@
 
 #include "drivers/logitech/logitech_hidpp_interface.hpp"
 #include "drivers/logitech/logitech_hidpp_session.hpp"
+#include "platform/sim/mice/sim_hidpp_mouse.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
-#include "sim_hidpp_device.hpp"
 #include "thread_main_queue.hpp"
 
 namespace clikora::testing {
+
+using sim::Bytes;
+using sim::directorySector;
+using sim::reply;
+using sim::request;
+using sim::SimHidppBus;
+using sim::SimHidppMouse;
+using sim::SimHidppMouseSpec;
+using sim::SimLightingZone;
+using sim::withCRC;
 
 inline constexpr std::int64_t kLocation = 0x14200000;
 

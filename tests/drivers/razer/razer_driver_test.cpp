@@ -10,9 +10,9 @@
 
 #include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/razer/razer_mouse_driver.hpp"
+#include "platform/sim/mice/sim_razer_mouse.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
-#include "sim_razer_mouse.hpp"
 
 namespace clikora {
 namespace {
@@ -73,7 +73,7 @@ class RazerDriverTest : public ::testing::Test {
     hid->open();
     return hid;
   }();
-  testing::SimRazerMouse mouse{device};
+  sim::SimRazerMouse mouse{device};
   std::vector<std::chrono::nanoseconds> pauses;
   bool pausesTakeTime = true;
 };
@@ -289,7 +289,7 @@ TEST_F(RazerDriverTest, SetDPIWritesTheWholeStageTable) {
                    0x00, 0x03, 0x20, 0x03, 0x20, 0x00, 0x00, 0x01, 0x06, 0x40, 0x06,
                    0x40, 0x00, 0x00, 0x02, 0x0C, 0x80, 0x0C, 0x80, 0x00, 0x00};
   std::copy(head.begin(), head.end(), expected.begin());
-  expected[88] = testing::SimRazerMouse::checksum(expected);
+  expected[88] = sim::SimRazerMouse::checksum(expected);
   ASSERT_EQ(device->sentReports().size(), 1U);
   EXPECT_EQ(device->sentReports()[0].bytes, expected);
   EXPECT_EQ(mouse.state().dpi, 1600);

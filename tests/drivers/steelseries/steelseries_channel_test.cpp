@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "drivers/steelseries/steelseries_report_channel.hpp"
-#include "sim_steelseries_mouse.hpp"
+#include "platform/sim/mice/sim_steelseries_mouse.hpp"
 #include "steelseries_fixture.hpp"
 
 namespace clikora {
@@ -25,7 +25,7 @@ class SteelSeriesChannelTest : public testing::SteelSeriesFixture {
   }
 
   std::shared_ptr<sim::SimHidDevice> device = connect(testing::steelSeriesInterface());
-  testing::SimSteelSeriesMouse mouse{device, 3};
+  sim::SimSteelSeriesMouse mouse{device, 3};
 };
 
 TEST_F(SteelSeriesChannelTest, QueuedReportsCarryTheirReportID) {

@@ -8,7 +8,7 @@
 
 #include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/steelseries/steelseries_mouse_driver.hpp"
-#include "sim_steelseries_mouse.hpp"
+#include "platform/sim/mice/sim_steelseries_mouse.hpp"
 #include "steelseries_fixture.hpp"
 
 namespace clikora {
@@ -29,7 +29,7 @@ class SteelSeriesDriverTest : public testing::SteelSeriesFixture {
   std::shared_ptr<SteelSeriesMouseDriver> makeDriver(int version,
                                                      std::optional<std::int64_t> step = 100,
                                                      std::chrono::nanoseconds timeout = 5s) {
-    mouse = std::make_unique<testing::SimSteelSeriesMouse>(device, version);
+    mouse = std::make_unique<sim::SimSteelSeriesMouse>(device, version);
     return SteelSeriesMouseDriver::make(device, configuration(version, step), timing(timeout));
   }
   MouseDriverMetrics read(SteelSeriesMouseDriver& driver, MouseDriverMetricFields fields) {
@@ -41,7 +41,7 @@ class SteelSeriesDriverTest : public testing::SteelSeriesFixture {
   }
 
   std::shared_ptr<sim::SimHidDevice> device = connect(testing::steelSeriesInterface());
-  std::unique_ptr<testing::SimSteelSeriesMouse> mouse;
+  std::unique_ptr<sim::SimSteelSeriesMouse> mouse;
 };
 
 TEST_F(SteelSeriesDriverTest, VersionTwoProbesOnceThenReadsSettings) {

@@ -13,7 +13,7 @@
 
 #include "platform/sim/sim_hid.hpp"
 
-namespace clikora::testing {
+namespace clikora::sim {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -113,17 +113,17 @@ class SimHidppMouse {
 // mice paired there. Replies are injected as input reports.
 class SimHidppBus {
  public:
-  static std::shared_ptr<SimHidppBus> wired(const std::shared_ptr<sim::SimHidDevice>& device,
+  static std::shared_ptr<SimHidppBus> wired(const std::shared_ptr<SimHidDevice>& device,
                                             std::shared_ptr<SimHidppMouse> mouse);
   static std::shared_ptr<SimHidppBus> receiver(
-      const std::shared_ptr<sim::SimHidDevice>& device,
+      const std::shared_ptr<SimHidDevice>& device,
       std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots);
 
   // While set, requests reach the mice but no reply comes back (a stalled link).
   void dropReplies(bool drop);
 
  private:
-  void handle(sim::SimHidDevice& device, const sim::SentReport& report);
+  void handle(SimHidDevice& device, const SentReport& report);
 
   std::mutex mutex_;
   bool isReceiver_ = false;
@@ -143,4 +143,4 @@ Bytes request(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t 
 Bytes reply(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
             Bytes parameters = {});
 
-}  // namespace clikora::testing
+}  // namespace clikora::sim

@@ -1,10 +1,8 @@
-#include "sim_hidpp_device.hpp"
+#include "platform/sim/mice/sim_hidpp_mouse.hpp"
 
 #include <algorithm>
 
-#include "drivers/logitech/hidpp_lighting.hpp"
-
-namespace clikora::testing {
+namespace clikora::sim {
 
 namespace {
 
@@ -33,6 +31,18 @@ Bytes page(const Bytes& list, std::size_t pageNumber, std::size_t size) {
     if (at < list.size()) bytes[i] = list[at];
   }
   return bytes;
+}
+
+// CRC-16/CCITT (polynomial 0x1021, start 0xFFFF), bit by bit as the mouse's
+// firmware checks a profile sector; deliberately not the driver's table-free form.
+std::uint16_t crc16(const Bytes& bytes) {
+  std::uint16_t crc = 0xFFFF;
+  for (const std::uint8_t byte : bytes) {
+    crc = static_cast<std::uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<std::uint16_t>((crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
 }
 
 Bytes shortError(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t functionByte,
@@ -320,7 +330,7 @@ std::optional<Bytes> SimHidppMouse::answerOnboard(std::uint8_t function, const B
 }
 
 Bytes withCRC(Bytes sector) {
-  const auto crc = hidpp::onboardCRC(std::span(sector).first(sector.size() - 2));
+  const auto crc = crc16(Bytes(sector.begin(), sector.end() - 2));
   sector[sector.size() - 2] = hi(crc);
   sector[sector.size() - 1] = lo(crc);
   return sector;
@@ -337,25 +347,23 @@ Bytes directorySector(std::size_t size, const std::vector<std::int64_t>& profile
   return withCRC(std::move(sector));
 }
 
-std::shared_ptr<SimHidppBus> SimHidppBus::wired(const std::shared_ptr<sim::SimHidDevice>& device,
+std::shared_ptr<SimHidppBus> SimHidppBus::wired(const std::shared_ptr<SimHidDevice>& device,
                                                 std::shared_ptr<SimHidppMouse> mouse) {
   auto bus = std::make_shared<SimHidppBus>();
   bus->slots_[0xFF] = std::move(mouse);
-  device->setSentReportHandler([bus](sim::SimHidDevice& target, const sim::SentReport& report) {
-    bus->handle(target, report);
-  });
+  device->setSentReportHandler(
+      [bus](SimHidDevice& target, const SentReport& report) { bus->handle(target, report); });
   return bus;
 }
 
 std::shared_ptr<SimHidppBus> SimHidppBus::receiver(
-    const std::shared_ptr<sim::SimHidDevice>& device,
+    const std::shared_ptr<SimHidDevice>& device,
     std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots) {
   auto bus = std::make_shared<SimHidppBus>();
   bus->isReceiver_ = true;
   bus->slots_ = std::move(slots);
-  device->setSentReportHandler([bus](sim::SimHidDevice& target, const sim::SentReport& report) {
-    bus->handle(target, report);
-  });
+  device->setSentReportHandler(
+      [bus](SimHidDevice& target, const SentReport& report) { bus->handle(target, report); });
   return bus;
 }
 
@@ -364,7 +372,7 @@ void SimHidppBus::dropReplies(bool drop) {
   dropReplies_ = drop;
 }
 
-void SimHidppBus::handle(sim::SimHidDevice& device, const sim::SentReport& report) {
+void SimHidppBus::handle(SimHidDevice& device, const SentReport& report) {
   if (report.type != platform::hid::ReportType::output || report.reportID != 0x11 ||
       report.bytes.size() != 20 || report.bytes[0] != 0x11)
     return;
@@ -389,4 +397,4 @@ void SimHidppBus::handle(sim::SimHidDevice& device, const sim::SentReport& repor
   if (answer && !drop) device.injectInputReport((*answer)[0], *answer);
 }
 
-}  // namespace clikora::testing
+}  // namespace clikora::sim

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/hid.hpp"
 #include "platform/sim/sim_hid.hpp"
 
-namespace clikora::testing {
+namespace clikora::sim {
 
 // A SteelSeries mouse behind a simulated vendor interface, speaking one protocol
 // version. It answers a probe with a short report and a settings request with a
@@ -28,11 +29,11 @@ class SimSteelSeriesMouse {
     bool ignoreDPIFrames = false;
   };
 
-  SimSteelSeriesMouse(std::shared_ptr<sim::SimHidDevice> device, int version)
+  SimSteelSeriesMouse(std::shared_ptr<SimHidDevice> device, int version)
       : device_(std::move(device)), shared_(std::make_shared<Shared>()) {
     shared_->version = version;
     auto shared = shared_;
-    device_->setSentReportHandler([shared](sim::SimHidDevice& hid, const sim::SentReport& sent) {
+    device_->setSentReportHandler([shared](SimHidDevice& hid, const SentReport& sent) {
       std::vector<Bytes> replies;
       {
         std::lock_guard lock(shared->mutex);
@@ -124,8 +125,8 @@ class SimSteelSeriesMouse {
     }
   };
 
-  std::shared_ptr<sim::SimHidDevice> device_;
+  std::shared_ptr<SimHidDevice> device_;
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace clikora::testing
+}  // namespace clikora::sim

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,7 @@
 #include "platform/hid.hpp"
 #include "platform/sim/sim_hid.hpp"
 
-namespace clikora::testing {
+namespace clikora::sim {
 
 // A Razer mouse behind a simulated vendor interface. It answers each 90-byte
 // feature request the way the mouse does: the fetched reply echoes the request
@@ -35,10 +36,10 @@ class SimRazerMouse {
     std::vector<Stage> stages;
   };
 
-  explicit SimRazerMouse(std::shared_ptr<sim::SimHidDevice> device)
+  explicit SimRazerMouse(std::shared_ptr<SimHidDevice> device)
       : device_(std::move(device)), shared_(std::make_shared<Shared>()) {
     auto shared = shared_;
-    device_->setSentReportHandler([shared](sim::SimHidDevice&, const sim::SentReport& report) {
+    device_->setSentReportHandler([shared](SimHidDevice&, const SentReport& report) {
       std::lock_guard lock(shared->mutex);
       shared->pending = shared->answer(report.bytes);
     });
@@ -160,8 +161,8 @@ class SimRazerMouse {
     }
   };
 
-  std::shared_ptr<sim::SimHidDevice> device_;
+  std::shared_ptr<SimHidDevice> device_;
   std::shared_ptr<Shared> shared_;
 };
 
-}  // namespace clikora::testing
+}  // namespace clikora::sim
