@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "devices/catalog_matching.hpp"
 #include "devices/device_catalog.hpp"
@@ -59,6 +62,67 @@ TEST(ShippedCatalog, DecodesWithKnownDriversAndNoDuplicates) {
 
   // The protocol manager is given a dictionary for every family of a vendor interface.
   EXPECT_EQ(catalog->protocolMatchingDictionaries().size(), 3u);
+}
+
+// The transaction id and polling rates each Razer mouse answers to, as the
+// open-source Razer driver sends them for its DPI, polling, stage and battery
+// commands. A wrong byte makes the mouse ignore every request.
+struct RazerRowFacts {
+  const char* rowID;
+  std::int64_t productID;
+  std::uint8_t transactionID;
+  std::vector<std::int64_t> pollingRates;
+};
+
+TEST(ShippedCatalog, RazerRowsCarryTheTransactionIDsAndRatesTheMiceAnswerTo) {
+  const std::vector<std::int64_t> standardRates{125, 500, 1000};
+  const std::vector<RazerRowFacts> facts{
+      {"razer-deathadder-v2", 0x0084, 0x3F, standardRates},
+      {"razer-deathadder-v2-pro-wired", 0x007C, 0x3F, standardRates},
+      {"razer-deathadder-v2-pro-wireless", 0x007D, 0x3F, standardRates},
+      {"razer-viper", 0x0078, 0xFF, standardRates},
+      {"razer-viper-ultimate-wired", 0x007A, 0xFF, standardRates},
+      {"razer-viper-ultimate-wireless", 0x007B, 0xFF, standardRates},
+      {"razer-viper-mini", 0x008A, 0xFF, standardRates},
+      {"razer-basilisk-v2", 0x0085, 0x1F, standardRates},
+      {"razer-basilisk-v3", 0x0099, 0x1F, standardRates},
+      // Sets its rate with another command pair the driver does not speak.
+      {"razer-deathadder-v3", 0x00B2, 0x1F, {}},
+      {"razer-deathadder-v3-pro-wired", 0x00B6, 0x1F, standardRates},
+      {"razer-deathadder-v3-pro-wireless", 0x00B7, 0x1F, standardRates},
+      {"razer-viper-v2-pro-wired", 0x00A5, 0x1F, standardRates},
+      {"razer-viper-v2-pro-wireless", 0x00A6, 0x1F, standardRates},
+  };
+  const auto catalog = DeviceCatalog::decode(shippedCatalogText());
+  ASSERT_TRUE(catalog);
+
+  for (const auto& expected : facts) {
+    SCOPED_TRACE(expected.rowID);
+    const auto row = std::find_if(catalog->devices.begin(), catalog->devices.end(),
+                                  [&](const auto& entry) { return entry.id == expected.rowID; });
+    ASSERT_NE(row, catalog->devices.end());
+    EXPECT_EQ(catalog::hexValue(row->match.vendorID), 0x1532);
+    EXPECT_EQ(catalog::hexValue(row->match.productID), expected.productID);
+    EXPECT_EQ(row->driver, "razer-vendor-90");
+    const auto configuration = row->configuration();
+    EXPECT_EQ(configuration.transactionID, expected.transactionID);
+    EXPECT_EQ(configuration.pollingRateOptions, expected.pollingRates);
+  }
+}
+
+TEST(ShippedCatalog, SteelSeriesRateListsOnlyHoldRatesTheRateFrameEncodesRight) {
+  // The version-2 rate frame carries 1000 / rate; the mice read 3 as 250 Hz and 4
+  // as 125 Hz, so only 500 and 1000 Hz come out as asked.
+  const auto catalog = DeviceCatalog::decode(shippedCatalogText());
+  ASSERT_TRUE(catalog);
+  int versionTwoRows = 0;
+  for (const auto& row : catalog->devices) {
+    if (row.driver != "steelseries" || row.protocolVersion != 2) continue;
+    SCOPED_TRACE(row.id);
+    ++versionTwoRows;
+    EXPECT_EQ(row.configuration().pollingRateOptions, (std::vector<std::int64_t>{500, 1000}));
+  }
+  EXPECT_EQ(versionTwoRows, 2);  // Rival 310 and Sensei 310
 }
 
 }  // namespace
