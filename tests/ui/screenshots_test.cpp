@@ -1,0 +1,57 @@
+// Screenshots of the window's views, written to <build>/screenshots/ for people
+// to look at; each is checked to have the view's size and not be one flat colour.
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/widgets/link_row.hpp"
+#include "ui/widgets/segmented_control.hpp"
+#include "ui/widgets/settings_card.hpp"
+#include "ui/widgets/settings_toggle_row.hpp"
+#include "ui/window/app_icon_view.hpp"
+#include "ui/window/page_frame.hpp"
+#include "ui_test_support.hpp"
+
+namespace clikora::testing {
+namespace {
+
+TEST(ui_screenshots, SharedCardsAndRows) {
+  ui::PageFrame page;
+  page.addWidget(
+      ui::pageHeader(QStringLiteral("Cards and rows"), QStringLiteral("Shared widgets")));
+
+  auto* toggles = new ui::SettingsCard;
+  auto* on = new ui::SettingsToggleRow(QStringLiteral("Launch at login"),
+                                       QStringLiteral("Start when you log in."));
+  on->setOn(true);
+  toggles->contentLayout()->addWidget(on);
+  toggles->contentLayout()->addWidget(
+      new ui::SettingsToggleRow(QStringLiteral("Show in menu bar")));
+  page.addWidget(toggles);
+
+  auto* segments = new ui::SegmentedControl;
+  segments->addSegment(QStringLiteral("System"), 0);
+  segments->addSegment(QStringLiteral("Light"), 1);
+  segments->addSegment(QStringLiteral("Dark"), 2);
+  segments->setCurrentId(1);
+  page.addWidget(new ui::SettingsCard(segments));
+
+  auto* links = new ui::SettingsCard;
+  links->contentLayout()->addWidget(new ui::LinkRow(QStringLiteral("Official Website"), "globe",
+                                                    QStringLiteral("https://example.org/")));
+  links->contentLayout()->addWidget(new ui::LinkRow(QStringLiteral("Contact Support"), "envelope",
+                                                    QStringLiteral("https://example.org/")));
+  page.addWidget(links);
+
+  auto* icon = new ui::AppIconView;
+  icon->setFixedSize(72, 72);
+  page.addWidget(icon);
+
+  page.resize(760, 640);
+  page.show();
+  saveScreenshot(page, "shared_cards_and_rows");
+}
+
+}  // namespace
+}  // namespace clikora::testing
