@@ -241,7 +241,8 @@ int main(int argc, char** argv) {
 
   TapwellApp app(AppEnvironment{services.defaults, mainQueue, SystemClock::shared(), application,
                                 *services.accessibility, *services.loginItem, services.updater,
-                                interceptorControl, analytics, makeMouseDeviceManager});
+                                interceptorControl, analytics, makeMouseDeviceManager,
+                                StatusItemFactory()});
   app.openScene();
   instance.setActivationHandler([&application] { application.reopen(); });
   QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit,

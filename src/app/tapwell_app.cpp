@@ -33,8 +33,11 @@ TapwellApp::~TapwellApp() {
 }
 
 void TapwellApp::openScene() {
-  if (!menuBarManager_)
-    menuBarManager_ = std::make_shared<MenuBarManager>(appState_, mouseDeviceManager_);
+  if (!menuBarManager_) {
+    menuBarManager_ = MenuBarManager::make(MenuBarManagerServices{
+        appState_, mouseDeviceManager_, mainWindowStore_, *environment_.mainQueue,
+        environment_.application, environment_.makeStatusItem});
+  }
 
   std::weak_ptr<SoftwareUpdateManager> weakUpdates = softwareUpdateManager_;
   std::weak_ptr<MainWindowStore> weakStore = mainWindowStore_;

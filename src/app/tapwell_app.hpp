@@ -35,6 +35,8 @@ struct AppEnvironment {
   Analytics& analytics;
   // Makes the device manager, which starts device discovery at once.
   std::function<std::shared_ptr<MouseDeviceManager>()> makeMouseDeviceManager;
+  // Makes the status item each time the icon is to be shown; none: no item.
+  StatusItemFactory makeStatusItem;
 };
 
 // The application entry. Making it starts the long-lived services in a fixed

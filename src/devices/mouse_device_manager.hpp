@@ -92,6 +92,9 @@ class MouseDeviceManager final : public ObservableObject,
   [[nodiscard]] bool devicePageUpdatesEnabled() const { return devicePageUpdatesEnabled_; }
   // The mice whose facts the status item shows live.
   void setMenuBarUpdateDeviceIDs(const std::set<std::string>& ids);
+  [[nodiscard]] const std::set<std::string>& menuBarUpdateDeviceIDs() const {
+    return menuBarUpdateDeviceIDs_;
+  }
   void clearUpdateError();
   // Whether the once-a-second live refresh is scheduled.
   [[nodiscard]] bool liveRefreshTimerRunning() const { return refreshTimer_.has_value(); }

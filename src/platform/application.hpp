@@ -76,6 +76,10 @@ class Application {
   virtual void setMenuCommands(std::vector<MenuCommand> commands) = 0;
   // Makes the scene's window, places its root view in it and shows it.
   virtual void openWindowScene(WindowScene scene) = 0;
+
+  // Ends the application once the current event has been handled; the delegate
+  // hears applicationWillTerminate() first.
+  virtual void terminate() = 0;
 };
 
 }  // namespace clikora::platform

@@ -34,7 +34,48 @@ Decoded decodeAt(std::string_view text, std::size_t offset) {
   return decoded;
 }
 
+// The byte offset at which the grapheme cluster after the first `count` ones
+// begins (the text's size when it has no more), and how many clusters lie before it.
+struct GraphemeWalk {
+  std::size_t offset = 0;
+  std::size_t clusters = 0;
+};
+
+GraphemeWalk walkGraphemes(std::string_view text, std::size_t limit) {
+  GraphemeWalk walk;
+  utf8proc_int32_t state = 0;
+  utf8proc_int32_t previous = -1;
+  while (walk.offset < text.size()) {
+    const Decoded decoded = decodeAt(text, walk.offset);
+    // An invalid byte stands alone and breaks whatever cluster came before.
+    const bool startsCluster =
+        decoded.length == 0 || previous < 0 ||
+        utf8proc_grapheme_break_stateful(previous, decoded.codePoint, &state);
+    if (startsCluster) {
+      if (walk.clusters == limit) break;
+      ++walk.clusters;
+    }
+    if (decoded.length == 0) {
+      previous = -1;
+      state = 0;
+      ++walk.offset;
+    } else {
+      previous = decoded.codePoint;
+      walk.offset += decoded.length;
+    }
+  }
+  return walk;
+}
+
 }  // namespace
+
+std::size_t graphemeCount(std::string_view text) {
+  return walkGraphemes(text, text.size()).clusters;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count) {
+  return std::string(text.substr(0, walkGraphemes(text, count).offset));
+}
 
 std::string trimmedWhitespaceAndNewlines(std::string_view text) {
   std::size_t begin = 0;

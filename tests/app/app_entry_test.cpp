@@ -5,6 +5,7 @@
 #include "app/tapwell_app.hpp"
 #include "app_fixture.hpp"
 #include "platform/sim/sim_hid.hpp"
+#include "platform/sim/sim_status_item.hpp"
 #include "platform/sim/sim_updater.hpp"
 
 namespace clikora::testing {
@@ -19,9 +20,9 @@ class AppEntryTest : public ::testing::Test {
           [this](std::string label) { return scheduler.makeSerialQueue(std::move(label)); },
           DeviceCatalog::empty()});
     };
-    app = std::make_unique<TapwellApp>(
-        AppEnvironment{defaults, scheduler.mainQueue(), scheduler, application, accessibility,
-                       loginItem, updater, interceptor, analytics, makeDevices});
+    app = std::make_unique<TapwellApp>(AppEnvironment{
+        defaults, scheduler.mainQueue(), scheduler, application, accessibility, loginItem, updater,
+        interceptor, analytics, makeDevices, [this] { return statusBar.makeItem(); }});
     app->openScene();
     application.finishLaunching();
   }
@@ -36,6 +37,7 @@ class AppEntryTest : public ::testing::Test {
   FakeInterceptor interceptor{*defaults};
   RecordingAnalytics analytics;
   sim::SimHidRegistry hidDevices{scheduler.mainQueue()};
+  sim::SimStatusBar statusBar;
   std::unique_ptr<TapwellApp> app;
 };
 
@@ -92,6 +94,23 @@ TEST_F(AppEntryTest, ReopenShowsTheWindowEvenWhenVisible) {
   scheduler.runUntilIdle();
   EXPECT_EQ(application.activations().size(), 1U);
   EXPECT_EQ(application.sceneWindow()->orderFrontCount(), 2);
+}
+
+TEST_F(AppEntryTest, WithTheIconHiddenAndTheWindowClosedASecondLaunchBringsTheWindowBack) {
+  launch();
+  scheduler.runAll();
+  ASSERT_NE(statusBar.item(), nullptr);
+  EXPECT_EQ(app->menuBarManager()->statusItem(), statusBar.item());
+  app->appState()->showMenuBarIcon = false;
+  application.sceneWindow()->userClose();
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(statusBar.items().empty());
+  EXPECT_FALSE(application.sceneWindow()->isVisible());
+
+  application.reopen();  // what a second launch tells the running program
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(application.sceneWindow()->isVisible());
+  EXPECT_EQ(application.activationPolicy(), platform::ActivationPolicy::regular);
 }
 
 TEST_F(AppEntryTest, HideAndUnhideReachTheDeviceManagersSwitch) {

@@ -35,6 +35,36 @@ TEST(UnicodeTextTest, LowerCases) {
   EXPECT_EQ(lowercased("\xffYES"), "\xffYES");
 }
 
+TEST(UnicodeTextTest, CountsAndCutsUserPerceivedCharacters) {
+  struct Case {
+    std::string text;
+    std::size_t count;
+    std::size_t cut;
+    std::string prefix;
+  };
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one emoji
+  const std::string flag = "\U0001F1E9\U0001F1EA";                          // regional pair
+  const std::string accented = "e\u0301\u0323";                             // two marks on e
+  const Case cases[] = {
+      {"", 0, 3, ""},
+      {"abc", 3, 0, ""},
+      {"abc", 3, 2, "ab"},
+      {"abc", 3, 9, "abc"},
+      {family + "x", 2, 1, family},
+      {flag + flag, 2, 1, flag},
+      {accented + accented + "z", 3, 2, accented + accented},
+      {"\r\nx", 2, 1, "\r\n"},
+      {"a\xff"
+       "b",
+       3, 2, "a\xff"},                                 // an invalid byte stands alone
+      {"\xcc\x81\xff\xcc\x81", 3, 2, "\xcc\x81\xff"},  // lone marks; a bad byte between
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
+    EXPECT_EQ(graphemePrefix(c.text, c.cut), c.prefix) << c.text;
+  }
+}
+
 TEST(SaturatingCastTest, NeverUndefined) {
   using I64 = std::int64_t;
   constexpr I64 kMax = std::numeric_limits<I64>::max();

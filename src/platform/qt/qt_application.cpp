@@ -107,6 +107,11 @@ void QtApplication::openWindowScene(WindowScene scene) {
   sceneWindow_->widget()->show();
 }
 
+void QtApplication::terminate() {
+  QMetaObject::invokeMethod(
+      &application_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+}
+
 void QtApplication::finishLaunching() {
   if (auto listener = delegate()) listener->applicationDidFinishLaunching();
 }

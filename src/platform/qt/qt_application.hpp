@@ -39,6 +39,8 @@ class QtApplication final : public QObject, public Application {
   [[nodiscard]] std::vector<std::shared_ptr<Window>> windows() const override;
   void setMenuCommands(std::vector<MenuCommand> commands) override;
   void openWindowScene(WindowScene scene) override;
+  // Queues the event loop's quit; the delegate hears of it from willTerminate().
+  void terminate() override;
 
   // Told by the program's entry point.
   void finishLaunching();

@@ -52,6 +52,7 @@ void SimApplication::unhide() {
 }
 
 void SimApplication::terminate() {
+  ++terminateCount_;
   if (auto listener = delegate()) listener->applicationWillTerminate();
 }
 

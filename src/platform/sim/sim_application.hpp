@@ -31,13 +31,14 @@ class SimApplication final : public platform::Application {
   }
   // Makes a visible SimWindow for the scene, places the root view in it and shows it.
   void openWindowScene(platform::WindowScene scene) override;
+  // Records the request and tells the delegate, as the platform does on quitting.
+  void terminate() override;
 
   // Acting as the platform and the user.
   void finishLaunching();
   bool reopen();
   void hide();
   void unhide();
-  void terminate();
   // Shows the scene's window again, as the platform does when it brings it back.
   void showSceneWindow();
 
@@ -53,6 +54,7 @@ class SimApplication final : public platform::Application {
   [[nodiscard]] const std::vector<platform::MenuCommand>& menuCommands() const {
     return menuCommands_;
   }
+  [[nodiscard]] int terminateCount() const { return terminateCount_; }
   [[nodiscard]] std::shared_ptr<SimWindow> sceneWindow() const { return sceneWindow_; }
   [[nodiscard]] const std::optional<platform::WindowScene>& scene() const { return scene_; }
 
@@ -69,6 +71,7 @@ class SimApplication final : public platform::Application {
   std::vector<platform::MenuCommand> menuCommands_;
   std::optional<platform::WindowScene> scene_;
   std::shared_ptr<SimWindow> sceneWindow_;
+  int terminateCount_ = 0;
 };
 
 }  // namespace clikora::sim
