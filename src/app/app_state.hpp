@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,12 +27,16 @@
 
 namespace clikora {
 
-// A rectangle in global display coordinates.
+// A rectangle in global display coordinates, the space detected presses are
+// reported in (on Linux, Qt's global logical coordinates).
 struct ScreenRect {
   double x = 0;
   double y = 0;
   double width = 0;
   double height = 0;
+  // Whether the point lies inside: min <= coordinate < max on both axes, a
+  // negative width or height counting by its size.
+  [[nodiscard]] bool contains(platform::Point point) const;
   bool operator==(const ScreenRect&) const = default;
 };
 
@@ -119,7 +125,12 @@ class AppState final : public ObservableObject, public std::enable_shared_from_t
   void updateActiveMouseProfileIcon(std::string iconName);
   void deleteActiveMouseProfile();
   void selectMouseProfile(const Uuid& id);
-  // Ends button recording when it runs.
+  // Starts button recording. Each press the detection reports is appended to the
+  // buttons as a new entry with the default debounce time, unless an equal entry is
+  // listed or the press lies inside the rectangle `stopArea` answers with when the
+  // press is handled (the Stop button on screen; none when it is not shown).
+  void startButtonDetection(std::function<std::optional<ScreenRect>()> stopArea);
+  // Ends button recording when it runs and forgets the Stop button's rectangle.
   void stopButtonDetectionIfNeeded();
 
   // Starts the interceptor with the whole configuration when the permission is
@@ -150,6 +161,8 @@ class AppState final : public ObservableObject, public std::enable_shared_from_t
   [[nodiscard]] std::optional<std::size_t> activeMouseProfileIndex() const;
 
   void updateLaunchAtLoginSetting();
+  void handleDetectedPress(const std::function<std::optional<ScreenRect>()>& stopArea,
+                           std::uint32_t type, std::int64_t buttonNumber, platform::Point location);
 
   AppStateServices services_;
   bool isApplyingMouseProfile_ = false;

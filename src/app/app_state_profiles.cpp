@@ -88,12 +88,6 @@ void AppState::selectMouseProfile(const Uuid& id) {
   applyMouseProfileSettings(settings);
 }
 
-void AppState::stopButtonDetectionIfNeeded() {
-  if (!isDetecting) return;
-  isDetecting = false;
-  services_.interceptor.stopDetection();
-}
-
 void AppState::persistActiveMouseProfile(bool updateInput) {
   if (isApplyingMouseProfile_) return;
   saveCurrentSettingsToActiveMouseProfile();

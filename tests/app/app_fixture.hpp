@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,9 +41,15 @@ struct FakeInterceptor final : InputInterceptor {
     ++stops;
     calls.emplace_back("stop");
   }
+  void startDetection(MouseInterceptor::DetectionCompletion completion) override {
+    calls.emplace_back("startDetection");
+    if (whenDetectionStarts) whenDetectionStarts();
+    detectionCompletion = std::move(completion);
+  }
   void stopDetection() override {
     ++detectionStops;
     calls.emplace_back("stopDetection");
+    detectionCompletion = nullptr;
   }
   void setActivityHandler(MouseInterceptor::ActivityHandler handler) override {
     activityHandler = std::move(handler);
@@ -62,6 +69,10 @@ struct FakeInterceptor final : InputInterceptor {
   std::vector<std::string> calls;
   int stops = 0;
   int detectionStops = 0;
+  // Runs inside startDetection, before the completion is kept.
+  std::function<void()> whenDetectionStarts;
+  // The press handler of the running recording; absent when none runs.
+  MouseInterceptor::DetectionCompletion detectionCompletion;
   MouseInterceptor::ActivityHandler activityHandler;
 };
 
