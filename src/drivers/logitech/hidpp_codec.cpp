@@ -198,4 +198,14 @@ std::int64_t batteryPercentFromVoltage(std::int64_t millivolts) {
   return 0;
 }
 
+std::optional<std::int64_t> unifiedBatteryPercent(std::uint8_t stateOfCharge, std::uint8_t levels) {
+  if (stateOfCharge > 100) return std::nullopt;
+  if (stateOfCharge != 0) return stateOfCharge;
+  if ((levels & 0x08) != 0) return 90;
+  if ((levels & 0x04) != 0) return 50;
+  if ((levels & 0x02) != 0) return 20;
+  if ((levels & 0x01) != 0) return 5;
+  return 0;
+}
+
 }  // namespace clikora::hidpp

@@ -44,4 +44,9 @@ std::int64_t rateForInterval(int milliseconds);
 // Battery charge in percent from the voltage in millivolts, along the discharge curve.
 std::int64_t batteryPercentFromVoltage(std::int64_t millivolts);
 
+// Battery charge in percent from a unified-battery status: the state of charge, or,
+// when a mouse reports 0 there but sets a level bit (8 full, 4 good, 2 low,
+// 1 critical), 90, 50, 20 or 5 after the highest bit. None above 100 percent.
+std::optional<std::int64_t> unifiedBatteryPercent(std::uint8_t stateOfCharge, std::uint8_t levels);
+
 }  // namespace clikora::hidpp

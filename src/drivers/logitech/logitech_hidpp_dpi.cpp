@@ -81,6 +81,12 @@ bool LogitechHIDPPInterface::setDPI(std::int64_t dpi, const std::vector<std::int
   if (!deviceIndex) return false;
   const auto high = static_cast<std::uint8_t>((dpi >> 8) & 0xFF);
   const auto low = static_cast<std::uint8_t>(dpi & 0xFF);
+  // A mouse in onboard-profile mode acknowledges the write and keeps its DPI, so
+  // sensor 0 is read back once.
+  const auto applied = [&](std::uint8_t feature, std::uint8_t readFunction) {
+    const auto current = call(*deviceIndex, feature, readFunction, {0x00});
+    return current && (*current)[1] * 256 + (*current)[2] == dpi;
+  };
   if (const auto extended = featureIndex(kExtendedDPI, *deviceIndex)) {
     if (const auto state = extendedDPIState(*deviceIndex, *extended)) {
       const std::int64_t y = state->hasY ? state->y : 0;
@@ -88,11 +94,11 @@ bool LogitechHIDPPInterface::setDPI(std::int64_t dpi, const std::vector<std::int
       if (call(*deviceIndex, *extended, 6,
                {0x00, high, low, static_cast<std::uint8_t>((y >> 8) & 0xFF),
                 static_cast<std::uint8_t>(y & 0xFF), static_cast<std::uint8_t>(lod & 0xFF)}))
-        return true;
+        return applied(*extended, 5);
     }
   }
   if (const auto adjustable = featureIndex(kAdjustableDPI, *deviceIndex))
-    return call(*deviceIndex, *adjustable, 3, {0x00, high, low}).has_value();
+    return call(*deviceIndex, *adjustable, 3, {0x00, high, low}) && applied(*adjustable, 2);
   return false;
 }
 

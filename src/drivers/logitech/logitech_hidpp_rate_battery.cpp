@@ -72,23 +72,32 @@ bool LogitechHIDPPInterface::setPollingRate(std::int64_t hz) {
     return std::find_if(options.begin(), options.end(),
                         [hz](const RateOption& option) { return option.rate == hz; });
   };
+  // A mouse in onboard-profile mode acknowledges the write and keeps its rate, so
+  // the rate is read back once.
+  const auto writeAndReadBack = [&](std::uint8_t feature, std::uint8_t writeFunction,
+                                    std::uint8_t readFunction, std::uint8_t value) {
+    if (!call(*deviceIndex, feature, writeFunction, {value})) return false;
+    const auto current = call(*deviceIndex, feature, readFunction);
+    return current && (*current)[0] == value;
+  };
   if (const auto extended = featureIndex(kExtendedRate, *deviceIndex)) {
     const auto options = extendedPollingRateOptions(*deviceIndex, *extended);
     if (const auto match = find(options); match != options.end())
-      return call(*deviceIndex, *extended, 3, {match->value}).has_value();
+      return writeAndReadBack(*extended, 3, 2, match->value);
   }
   if (const auto adjustable = featureIndex(kAdjustableRate, *deviceIndex)) {
     const auto options = adjustablePollingRateOptions(*deviceIndex, *adjustable);
     if (const auto match = find(options); match != options.end())
-      return call(*deviceIndex, *adjustable, 2, {match->value}).has_value();
+      return writeAndReadBack(*adjustable, 2, 1, match->value);
   }
   return false;
 }
 
 std::optional<std::int64_t> LogitechHIDPPInterface::batteryPercent(std::uint8_t deviceIndex) {
   if (const auto unified = featureIndex(kUnifiedBattery, deviceIndex))
-    if (const auto reply = call(deviceIndex, *unified, 1); reply && (*reply)[0] <= 100)
-      return (*reply)[0];
+    if (const auto reply = call(deviceIndex, *unified, 1))
+      if (const auto percent = hidpp::unifiedBatteryPercent((*reply)[0], (*reply)[1]))
+        return percent;
   if (const auto status = featureIndex(kBatteryStatus, deviceIndex))
     if (const auto reply = call(deviceIndex, *status, 0); reply && (*reply)[0] <= 100)
       return (*reply)[0];

@@ -18,6 +18,13 @@ class HidppFeaturesTest : public WiredLogitechTest {
       if (bytes[2] != 0) requests.push_back(bytes);
     return requests;
   }
+
+  // The last two requests: a setter's write and the read that checks it.
+  std::vector<Bytes> writeAndReadBack() {
+    const auto requests = featureRequests();
+    if (requests.size() < 2) return requests;
+    return {requests.end() - 2, requests.end()};
+  }
 };
 
 SimHidppMouseSpec withFeatures(std::vector<std::uint16_t> features) {
@@ -100,15 +107,25 @@ TEST_F(HidppFeaturesTest, SetDPIKeepsTheYResolutionAndLiftOffDistance) {
     const char* name;
     std::vector<std::uint16_t> features;
     std::uint8_t sensorFlags;
-    Bytes last;
+    Bytes write;
+    Bytes readBack;
   };
   const std::vector<Case> cases = {
       {"separate Y and LOD",
        {0x0005, 0x2202},
        0x03,
-       request(0xFF, 2, 6, {0, 0x06, 0x40, 0x04, 0xB0, 0x02})},
-      {"neither supported", {0x0005, 0x2202}, 0x00, request(0xFF, 2, 6, {0, 0x06, 0x40, 0, 0, 0})},
-      {"adjustable DPI", {0x0005, 0x2201}, 0x03, request(0xFF, 2, 3, {0, 0x06, 0x40})},
+       request(0xFF, 2, 6, {0, 0x06, 0x40, 0x04, 0xB0, 0x02}),
+       request(0xFF, 2, 5, {0})},
+      {"neither supported",
+       {0x0005, 0x2202},
+       0x00,
+       request(0xFF, 2, 6, {0, 0x06, 0x40, 0, 0, 0}),
+       request(0xFF, 2, 5, {0})},
+      {"adjustable DPI",
+       {0x0005, 0x2201},
+       0x03,
+       request(0xFF, 2, 3, {0, 0x06, 0x40}),
+       request(0xFF, 2, 2, {0})},
   };
   for (const auto& c : cases) {
     auto spec = withFeatures(c.features);
@@ -117,7 +134,7 @@ TEST_F(HidppFeaturesTest, SetDPIKeepsTheYResolutionAndLiftOffDistance) {
     spec.lod = 2;
     auto interface = wired(spec);
     EXPECT_TRUE(interface->setDPI(1600, {800, 1600})) << c.name;
-    EXPECT_EQ(featureRequests().back(), c.last) << c.name;
+    EXPECT_EQ(writeAndReadBack(), (std::vector<Bytes>{c.write, c.readBack})) << c.name;
     EXPECT_EQ(mouse->state().dpi, 1600) << c.name;
   }
 }
@@ -128,8 +145,8 @@ TEST_F(HidppFeaturesTest, SetDPIRefusesValuesOutsideTheOptionsAndFallsBack) {
   EXPECT_TRUE(takeSent(device).empty());
   mouse->silence(0x2202, 6);
   EXPECT_TRUE(interface->setDPI(800, {800, 1600}));
-  const auto requests = featureRequests();
-  EXPECT_EQ(requests.back(), request(0xFF, 3, 3, {0, 0x03, 0x20}));
+  EXPECT_EQ(writeAndReadBack(),
+            (std::vector<Bytes>{request(0xFF, 3, 3, {0, 0x03, 0x20}), request(0xFF, 3, 2, {0})}));
 }
 
 TEST_F(HidppFeaturesTest, ReportRateOptionsFollowTheMasks) {
@@ -189,25 +206,25 @@ TEST_F(HidppFeaturesTest, SetReportRateUsesTheFeatureThatOffersTheRate) {
     const char* name;
     std::vector<std::uint16_t> features;
     std::int64_t rate;
-    std::optional<Bytes> last;  // none: refused
+    std::vector<Bytes> writeAndReadBack;  // empty: refused
   };
   const std::vector<Case> cases = {
-      {"extended index", {0x0005, 0x8061}, 1000, request(0xFF, 2, 3, {3})},
-      {"milliseconds", {0x0005, 0x8060}, 1000, request(0xFF, 2, 2, {1})},
+      {"extended index", {0x0005, 0x8061}, 1000, {request(0xFF, 2, 3, {3}), request(0xFF, 2, 2)}},
+      {"milliseconds", {0x0005, 0x8060}, 1000, {request(0xFF, 2, 2, {1}), request(0xFF, 2, 1)}},
       {"only the millisecond feature offers it",
        {0x0005, 0x8061, 0x8060},
        333,
-       request(0xFF, 3, 2, {3})},
-      {"nobody offers it", {0x0005, 0x8061, 0x8060}, 8000, std::nullopt},
-      {"neither feature", {0x0005}, 1000, std::nullopt},
+       {request(0xFF, 3, 2, {3}), request(0xFF, 3, 1)}},
+      {"nobody offers it", {0x0005, 0x8061, 0x8060}, 8000, {}},
+      {"neither feature", {0x0005}, 1000, {}},
   };
   for (const auto& c : cases) {
     auto spec = withFeatures(c.features);
     spec.rateMask = 0xFF;
     auto interface = wired(spec);
-    EXPECT_EQ(interface->setPollingRate(c.rate), c.last.has_value()) << c.name;
-    if (c.last) {
-      EXPECT_EQ(featureRequests().back(), *c.last) << c.name;
+    EXPECT_EQ(interface->setPollingRate(c.rate), !c.writeAndReadBack.empty()) << c.name;
+    if (!c.writeAndReadBack.empty()) {
+      EXPECT_EQ(writeAndReadBack(), c.writeAndReadBack) << c.name;
     }
   }
 }
@@ -234,6 +251,55 @@ TEST_F(HidppFeaturesTest, BatteryFallsThroughTheThreeFeatures) {
     spec.batteryMillivolts = 0x0F13;
     auto interface = wired(spec);
     EXPECT_EQ(interface->batteryPercent(0xFF), c.percent) << c.name;
+  }
+}
+
+TEST_F(HidppFeaturesTest, WritesTheMouseAcknowledgesButKeepsAreReportedAsFailed) {
+  // In onboard-profile mode a mouse answers DPI and report-rate writes as if it
+  // took them and keeps its own settings.
+  struct Case {
+    const char* name;
+    std::vector<std::uint16_t> features;
+  };
+  const std::vector<Case> cases = {
+      {"extended DPI and extended rate", {0x0005, 0x2202, 0x8061}},
+      {"adjustable DPI and millisecond rate", {0x0005, 0x2201, 0x8060}},
+  };
+  for (const auto& c : cases) {
+    auto spec = withFeatures(c.features);
+    spec.rateMask = 0xFF;
+    spec.acknowledgesWithoutApplying = true;
+    auto interface = wired(spec);
+    EXPECT_FALSE(interface->setDPI(800, {800, 1600})) << c.name;
+    EXPECT_EQ(mouse->state().dpi, 1600) << c.name;
+    EXPECT_FALSE(interface->setPollingRate(250)) << c.name;
+    EXPECT_EQ(mouse->state().extendedRateIndex, 3) << c.name;
+    EXPECT_EQ(mouse->state().rateMilliseconds, 1) << c.name;
+
+    mouse->update([](SimHidppMouseSpec& s) { s.acknowledgesWithoutApplying = false; });
+    EXPECT_TRUE(interface->setDPI(800, {800, 1600})) << c.name;
+    EXPECT_TRUE(interface->setPollingRate(250)) << c.name;
+  }
+}
+
+TEST_F(HidppFeaturesTest, UnifiedBatteryWithoutAChargeReadsTheLevel) {
+  // Some mice report a state of charge of 0 and only the level bits.
+  struct Case {
+    std::uint8_t charge;
+    std::uint8_t levels;
+    std::optional<std::int64_t> percent;
+  };
+  const std::vector<Case> cases = {
+      {0, 0x08, 90}, {0, 0x04, 50}, {0, 0x02, 20},  {0, 0x01, 5},
+      {0, 0x0C, 90}, {0, 0x00, 0},  {37, 0x04, 37},
+  };
+  for (const auto& c : cases) {
+    auto spec = withFeatures({0x1004});
+    spec.batteryPercent = c.charge;
+    spec.batteryLevels = c.levels;
+    auto interface = wired(spec);
+    EXPECT_EQ(interface->batteryPercent(0xFF), c.percent)
+        << int{c.charge} << " with levels " << int{c.levels};
   }
 }
 

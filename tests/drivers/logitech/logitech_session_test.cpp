@@ -51,6 +51,10 @@ class LogitechSessionTest : public LogitechTest {
   }
 
   std::vector<Bytes> sent() { return takeSent(receiver); }
+  static std::vector<Bytes> lastTwo(std::vector<Bytes> requests) {
+    if (requests.size() > 2) requests.erase(requests.begin(), requests.end() - 2);
+    return requests;
+  }
 
   std::shared_ptr<SimHidppMouse> mx = std::make_shared<SimHidppMouse>(mxMaster());
   std::shared_ptr<SimHidppMouse> g502 = std::make_shared<SimHidppMouse>();
@@ -229,9 +233,10 @@ TEST_F(LogitechSessionTest, WritesNeedKnownCapabilitiesAndUpdateTheCaches) {
   EXPECT_FALSE(m->setPollingRate(500)) << "not offered";
   sent();
   EXPECT_TRUE(m->setDPI(400, {400, 1000, 4000}));
-  EXPECT_EQ(sent().back(), request(1, 3, 3, {0, 0x01, 0x90}));
+  EXPECT_EQ(lastTwo(sent()),
+            (std::vector<Bytes>{request(1, 3, 3, {0, 0x01, 0x90}), request(1, 3, 2, {0})}));
   EXPECT_TRUE(m->setPollingRate(250));
-  EXPECT_EQ(sent().back(), request(1, 4, 2, {4}));
+  EXPECT_EQ(lastTwo(sent()), (std::vector<Bytes>{request(1, 4, 2, {4}), request(1, 4, 1)}));
   EXPECT_EQ(mx->state().dpi, 400);
   EXPECT_EQ(mx->state().rateMilliseconds, 4);
 
@@ -288,6 +293,19 @@ TEST_F(LogitechSessionTest, FailedWriteChangesNothing) {
   EXPECT_TRUE(sent().empty());
   EXPECT_EQ(metrics.dpi, 1000);
   EXPECT_EQ(metrics.dpiOptions, (Values{400, 1000, 4000}));
+}
+
+TEST_F(LogitechSessionTest, WriteTheMouseDidNotApplyIsAFailureAndKeepsTheCache) {
+  auto m = session("mx", "MX Master 3S", 0xB034);
+  m->readMetrics(Fields::all);
+  mx->update([](SimHidppMouseSpec& s) { s.acknowledgesWithoutApplying = true; });
+  EXPECT_FALSE(m->setDPI(400, {400, 1000, 4000}));
+  EXPECT_FALSE(m->setPollingRate(250));
+  sent();
+  const auto metrics = m->readMetrics(Fields::dpi | Fields::pollingRate);
+  EXPECT_TRUE(sent().empty()) << "the cache answers";
+  EXPECT_EQ(metrics.dpi, 1000);
+  EXPECT_EQ(metrics.pollingRateHz, 125);
 }
 
 TEST_F(LogitechSessionTest, SessionOutlivingItsInterfaceReadsAsDisconnected) {

@@ -175,7 +175,7 @@ std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::ui
       }
       if (function == 2) return Bytes{0, hi(s.dpi), lo(s.dpi), hi(s.defaultDPI), lo(s.defaultDPI)};
       if (function == 3) {
-        s.dpi = p[1] << 8 | p[2];
+        if (!s.acknowledgesWithoutApplying) s.dpi = p[1] << 8 | p[2];
         return Bytes{0, p[1], p[2]};
       }
       return std::nullopt;
@@ -191,9 +191,11 @@ std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::ui
         return Bytes{0,          hi(s.dpi),  lo(s.dpi),         hi(s.defaultDPI),  lo(s.defaultDPI),
                      hi(s.yDPI), lo(s.yDPI), hi(s.defaultYDPI), lo(s.defaultYDPI), s.lod};
       if (function == 6) {
-        s.dpi = p[1] << 8 | p[2];
-        s.yDPI = p[3] << 8 | p[4];
-        s.lod = p[5];
+        if (!s.acknowledgesWithoutApplying) {
+          s.dpi = p[1] << 8 | p[2];
+          s.yDPI = p[3] << 8 | p[4];
+          s.lod = p[5];
+        }
         return Bytes{0, p[1], p[2], p[3], p[4], p[5]};
       }
       return std::nullopt;
@@ -205,7 +207,7 @@ std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::ui
           error = kErrorInvalidArgument;
           return std::nullopt;
         }
-        s.extendedRateIndex = p[0];
+        if (!s.acknowledgesWithoutApplying) s.extendedRateIndex = p[0];
         return Bytes{};
       }
       return std::nullopt;
@@ -217,12 +219,12 @@ std::optional<Bytes> SimHidppMouse::answerFeature(std::uint16_t feature, std::ui
           error = kErrorInvalidArgument;
           return std::nullopt;
         }
-        s.rateMilliseconds = p[0];
+        if (!s.acknowledgesWithoutApplying) s.rateMilliseconds = p[0];
         return Bytes{};
       }
       return std::nullopt;
     case 0x1004:
-      if (function == 1) return Bytes{s.batteryPercent, 0, 0, 0};
+      if (function == 1) return Bytes{s.batteryPercent, s.batteryLevels, 0, 0};
       return std::nullopt;
     case 0x1000:
       if (function == 0) return Bytes{s.statusBatteryPercent, 0, 0};

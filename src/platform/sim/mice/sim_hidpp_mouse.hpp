@@ -40,6 +40,9 @@ struct SimHidppMouseSpec {
   int defaultYDPI = 0;
   std::uint8_t lod = 0;
   std::uint8_t sensorFlags = 0;  // bit 0: separate Y DPI, bit 1: lift-off distance
+  // As in onboard-profile mode: DPI and report-rate writes are acknowledged but the
+  // mouse keeps its settings.
+  bool acknowledgesWithoutApplying = false;
   Bytes dpiList = {0x00, 0x64, 0xE0, 0x64, 0x19, 0x00, 0x00, 0x00};  // 100..6400 by 100
   // Report rate.
   std::uint16_t extendedRateMask = 0x000F;
@@ -47,7 +50,8 @@ struct SimHidppMouseSpec {
   std::uint8_t rateMask = 0x01;
   std::uint8_t rateMilliseconds = 1;
   // Battery.
-  std::uint8_t batteryPercent = 80;        // unified battery
+  std::uint8_t batteryPercent = 80;        // unified battery: state of charge
+  std::uint8_t batteryLevels = 0;          // unified battery: 8 full, 4 good, 2 low, 1 critical
   std::uint8_t statusBatteryPercent = 80;  // battery status
   std::uint16_t batteryMillivolts = 3859;
   // Colour effects.
