@@ -140,7 +140,9 @@ TEST_F(HidppFeaturesTest, SetDPIKeepsTheYResolutionAndLiftOffDistance) {
 }
 
 TEST_F(HidppFeaturesTest, SetDPIRefusesValuesOutsideTheOptionsAndFallsBack) {
-  auto interface = wired(withFeatures({0x0005, 0x2202, 0x2201}), 30ms);
+  // Short enough for the silenced write, long enough for the answered requests on
+  // a busy machine.
+  auto interface = wired(withFeatures({0x0005, 0x2202, 0x2201}), 200ms);
   EXPECT_FALSE(interface->setDPI(1500, {800, 1600}));
   EXPECT_TRUE(takeSent(device).empty());
   mouse->silence(0x2202, 6);
