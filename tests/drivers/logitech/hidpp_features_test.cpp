@@ -49,7 +49,7 @@ TEST_F(HidppFeaturesTest, CurrentDPIPrefersTheExtendedFeature) {
 TEST_F(HidppFeaturesTest, CurrentDPIFallsBackWhenTheExtendedFeatureIsSilent) {
   auto spec = withFeatures({0x2202, 0x2201});
   spec.dpi = 800;
-  auto interface = wired(spec, 30ms);
+  auto interface = wired(spec, kShortReplyTimeout);
   mouse->silence(0x2202, 5);
   EXPECT_EQ(interface->currentDPI(0xFF), 800);
   EXPECT_EQ(featureRequests(),
@@ -78,7 +78,7 @@ TEST_F(HidppFeaturesTest, DPIOptionsComeFromTheListPages) {
   {
     auto spec = withFeatures({0x2202, 0x2201});
     spec.dpiList = list;
-    auto interface = wired(spec, 30ms);
+    auto interface = wired(spec, kShortReplyTimeout);
     mouse->silence(0x2202, 2);
     EXPECT_EQ(interface->availableDPIOptions(0xFF), (Values{400, 800, 1600, 3200}));
     mouse->silence(0x2201, 1);
@@ -140,9 +140,7 @@ TEST_F(HidppFeaturesTest, SetDPIKeepsTheYResolutionAndLiftOffDistance) {
 }
 
 TEST_F(HidppFeaturesTest, SetDPIRefusesValuesOutsideTheOptionsAndFallsBack) {
-  // Short enough for the silenced write, long enough for the answered requests on
-  // a busy machine.
-  auto interface = wired(withFeatures({0x0005, 0x2202, 0x2201}), 200ms);
+  auto interface = wired(withFeatures({0x0005, 0x2202, 0x2201}), kShortReplyTimeout);
   EXPECT_FALSE(interface->setDPI(1500, {800, 1600}));
   EXPECT_TRUE(takeSent(device).empty());
   mouse->silence(0x2202, 6);
@@ -196,7 +194,7 @@ TEST_F(HidppFeaturesTest, SilentExtendedRateFeatureGivesWayToTheMillisecondFeatu
   auto spec = withFeatures({0x8061, 0x8060});
   spec.rateMask = 0x01;
   spec.rateMilliseconds = 1;
-  auto interface = wired(spec, 30ms);
+  auto interface = wired(spec, kShortReplyTimeout);
   mouse->silence(0x8061, 1);
   const auto metrics = interface->pollingMetrics(0xFF, true);
   EXPECT_EQ(metrics.options, Values{1000});

@@ -175,7 +175,7 @@ TEST_F(HidppLightingTest, WritesAZoneThroughTheFirstLayoutThatIsAnswered) {
   auto spec = lightingMouse();
   spec.ignoredLightingWrites = 1;
   spec.lightingCapabilities = 0x0009;  // no colour
-  auto interface = wired(spec, 30ms);
+  auto interface = wired(spec, kShortReplyTimeout);
   const auto blue = zone(0, Effect::solid, kBlue, 100, 2000);
   ASSERT_TRUE(interface->setLighting(blue));
   const Bytes white = {0x01, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0};
@@ -242,7 +242,7 @@ TEST_F(HidppLightingTest, RefusedDirectWriteGoesIntoTheActiveProfile) {
       {"zone 1", "MX Anywhere", 1, 219},
   };
   for (const auto& c : cases) {
-    auto interface = wired(onboardMouse(c.mouseName), 30ms);
+    auto interface = wired(onboardMouse(c.mouseName), kShortReplyTimeout);
     auto red = zone(c.zoneID, Effect::solid, {255, 0, 0}, 100, 2000);
     red.supportedEffects = {Effect::solid};
     ASSERT_TRUE(interface->setLighting(red)) << c.name;
@@ -268,7 +268,7 @@ TEST_F(HidppLightingTest, RefusedDirectWriteGoesIntoTheActiveProfile) {
 TEST_F(HidppLightingTest, SectorWriteTranscript) {
   auto spec = onboardMouse("MX Anywhere");
   spec.profileMode = 0;
-  auto interface = wired(spec, 30ms);
+  auto interface = wired(spec, kShortReplyTimeout);
   ASSERT_TRUE(interface->setOnboardLighting(Bytes(11, 0), 0, 0xFF));
   const auto requests = requestsTo(3);
   std::vector<int> functions;

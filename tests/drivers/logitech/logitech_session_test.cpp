@@ -192,7 +192,7 @@ TEST_F(LogitechSessionTest, UnreachableMouseBacksOffUpToAMinute) {
 }
 
 TEST_F(LogitechSessionTest, OneAnsweredMetricMakesTheReadASuccess) {
-  interface = makeInterface(receiver, 30ms);  // a short wait for the silent DPI read
+  interface = makeInterface(receiver, kShortReplyTimeout);  // a short wait for the silent DPI read
   auto g = session("g502", "G502 X PLUS", 0xC099);
   ASSERT_EQ(g->readMetrics(Fields::all).dpi, 1600);
   g502->silence(0x2202, 5);
@@ -281,7 +281,7 @@ TEST_F(LogitechSessionTest, LightingIsReadOnceAndAmendedByWrites) {
 }
 
 TEST_F(LogitechSessionTest, FailedWriteChangesNothing) {
-  interface = makeInterface(receiver, 30ms);
+  interface = makeInterface(receiver, kShortReplyTimeout);
   auto m = session("mx", "MX Master 3S", 0xB034);
   m->readMetrics(Fields::all);
   mx->silence(0x2201, 3);

@@ -28,6 +28,9 @@ using sim::SimLightingZone;
 using sim::withCRC;
 
 inline constexpr std::int64_t kLocation = 0x14200000;
+// The reply wait of tests that silence a feature: long enough for the answered
+// requests on a busy machine, short enough for the silenced ones.
+inline constexpr std::chrono::milliseconds kShortReplyTimeout{200};
 
 // A simulated HID system whose input reports arrive on a real main-queue thread,
 // a virtual clock for pacing, and helpers to build vendor interfaces and targets.
