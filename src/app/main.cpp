@@ -44,6 +44,7 @@
 #include "platform/sim/sim_login_item.hpp"
 #include "platform/sim/sim_updater.hpp"
 #include "services/posthog_tracker.hpp"
+#include "ui/menubar/qt_status_item.hpp"
 
 namespace clikora {
 namespace {
@@ -239,10 +240,14 @@ int main(int argc, char** argv) {
         services.bundle ? DeviceCatalog::bundled(*services.bundle) : DeviceCatalog::empty()});
   };
 
+  // The tray icon; when no tray host runs yet, Qt adds it once one appears.
+  auto makeStatusItem = []() -> std::unique_ptr<platform::StatusItem> {
+    return std::make_unique<ui::QtStatusItem>();
+  };
   TapwellApp app(AppEnvironment{services.defaults, mainQueue, SystemClock::shared(), application,
                                 *services.accessibility, *services.loginItem, services.updater,
                                 interceptorControl, analytics, makeMouseDeviceManager,
-                                StatusItemFactory()});
+                                makeStatusItem});
   app.openScene();
   instance.setActivationHandler([&application] { application.reopen(); });
   QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit,

@@ -69,9 +69,9 @@ class MenuBarWorld {
                                             accessibility, loginItem, application});
     windowStore =
         MainWindowStore::make(application, *devices.scheduler.mainQueue(), devices.defaults);
-    manager = MenuBarManager::make(
-        MenuBarManagerServices{state, devices.manager, windowStore, *devices.scheduler.mainQueue(),
-                               application, [this] { return statusBar.makeItem(); }});
+    manager = MenuBarManager::make(MenuBarManagerServices{state, devices.manager, windowStore,
+                                                          *devices.scheduler.mainQueue(),
+                                                          application, makeStatusItem});
     run();
   }
 
@@ -116,6 +116,8 @@ class MenuBarWorld {
   sim::SimLoginItem loginItem;
   sim::SimApplication application;
   sim::SimStatusBar statusBar;
+  // Simulated items unless a test shows real ones.
+  StatusItemFactory makeStatusItem = [this] { return statusBar.makeItem(); };
   std::vector<std::string> ids;
   std::vector<std::shared_ptr<FakeDriver>> drivers;
   std::shared_ptr<AppState> state;

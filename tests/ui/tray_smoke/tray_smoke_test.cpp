@@ -1,0 +1,80 @@
+// The status item in a real X tray: under Xvfb, with the small XEmbed tray host
+// wmsystemtray started after the item exists, the icon docks with a real geometry
+// and its context menu holds the model's titles. Run by `xvfb-run`.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <functional>
+
+#include "ui/menubar/qt_status_item.hpp"
+
+// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libxcb\n"
+         "leak:libX11\n";
+}
+
+namespace clikora::testing {
+namespace {
+
+// Lets the event loop run until `done`, for at most `limitMs` of wall time: the
+// tray host is a separate program that takes its own time to start.
+bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(10);
+  }
+  return true;
+}
+
+TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
+  ui::QtStatusItem item;
+  platform::StatusMenu model;
+  for (const char* title : {"Profile", "Smooth Scroll", "Open Settings...", "Quit"}) {
+    platform::StatusMenuEntry entry;
+    entry.kind = platform::StatusMenuEntryKind::command;
+    entry.title = title;
+    model.entries.push_back(entry);
+  }
+  item.setMenu(model);
+  item.setIcon(platform::StatusIcon{true});
+  item.setToolTip("Clikora");
+  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host is already running";
+
+  QProcess tray;
+  tray.start(QStringLiteral("wmsystemtray"), {QStringLiteral("--non-wmaker")});
+  ASSERT_TRUE(tray.waitForStarted(10000)) << tray.errorString().toStdString();
+  EXPECT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
+  EXPECT_TRUE(waitFor([&] { return !item.trayIcon().geometry().isEmpty(); }))
+      << "the icon never docked";
+  EXPECT_TRUE(item.trayIcon().isVisible());
+
+  QMenu* menu = item.trayIcon().contextMenu();
+  ASSERT_NE(menu, nullptr);
+  QStringList titles;
+  for (QAction* action : menu->actions()) titles << action->text();
+  EXPECT_EQ(titles, (QStringList{"Profile", "Smooth Scroll", "Open Settings...", "Quit"}));
+
+  tray.terminate();
+  if (!tray.waitForFinished(5000)) tray.kill();
+  tray.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace clikora::testing
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  ::testing::InitGoogleTest(&argc, argv);
+  QApplication application(argc, argv);
+  return RUN_ALL_TESTS();
+}
