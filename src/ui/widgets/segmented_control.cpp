@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kSegmentHeight = 24;
 constexpr int kHorizontalPadding = 12;
+constexpr int kMinimumPadding = 3;
 constexpr int kSymbolSize = 14;
 constexpr qreal kRadius = 6.0;
 
@@ -61,9 +62,13 @@ class Segment final : public QAbstractButton {
 
     QColor ink = isChecked() ? colors.color(QPalette::HighlightedText) : textColor;
     if (!isEnabled()) ink = withOpacity(ink, 0.45);
-    QRect content = rect().adjusted(kHorizontalPadding, 0, -kHorizontalPadding, 0);
+    // A segment narrower than it would like (a control of fixed width) gives up
+    // its padding before its title.
     const int textWidth = fontMetrics().horizontalAdvance(text());
     const int symbolWidth = symbol_.empty() ? 0 : kSymbolSize + (text().isEmpty() ? 0 : 6);
+    const int padding =
+        std::clamp((width() - textWidth - symbolWidth) / 2, kMinimumPadding, kHorizontalPadding);
+    const QRect content = rect().adjusted(padding, 0, -padding, 0);
     int x = content.left() + std::max(0, (content.width() - textWidth - symbolWidth) / 2);
     if (!symbol_.empty()) {
       const QRectF symbolRect(x, (height() - kSymbolSize) / 2.0, kSymbolSize, kSymbolSize);
