@@ -43,6 +43,24 @@ TEST_F(ScrollCardsTest, SwitchedOffEachCardIsItsHeaderAlone) {
   EXPECT_EQ(named("features.smoothScroll.speed")->width(), 220);
 }
 
+TEST_F(ScrollCardsTest, TitlesSitFourPointsAboveTheSubtitleOnClickDebounceAndSixElsewhere) {
+  const struct {
+    const char* card;
+    int gap;
+  } cases[] = {{"features.clickDebounce", 4},
+               {"features.zoom", 6},
+               {"features.smoothScroll", 6},
+               {"features.horizontalScroll", 6},
+               {"features.safariNavigation", 6}};
+  showCards();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    QWidget* title = named(QString(c.card) + ".title");
+    QWidget* subtitle = named(QString(c.card) + ".subtitle");
+    EXPECT_EQ(subtitle->y() - title->geometry().bottom() - 1, c.gap);
+  }
+}
+
 TEST_F(ScrollCardsTest, CustomStartsFromThePresetChosenBefore) {
   const struct {
     const char* picker;
