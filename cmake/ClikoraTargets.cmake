@@ -1,8 +1,12 @@
 # Shared settings for the project's own targets: strict warnings as errors and the
 # sanitizers chosen for the build. Third-party code is included as SYSTEM and stays quiet.
 
+option(CLIKORA_WARNINGS_AS_ERRORS "Fail the build on a warning in the project's own code" ON)
 set(CLIKORA_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion
-    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual -Werror)
+    -Wnon-virtual-dtor -Wold-style-cast -Woverloaded-virtual)
+if(CLIKORA_WARNINGS_AS_ERRORS)
+  list(APPEND CLIKORA_WARNINGS -Werror)
+endif()
 # GCC 12 reports impossible overlaps inside libstdc++'s string code once it is
 # inlined at -O2 and above (GCC bug 105329); the warning says nothing about our code.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
@@ -40,10 +44,18 @@ function(clikora_test module)
   gtest_discover_tests(${target} NO_PRETTY_VALUES PROPERTIES LABELS ${module} DISCOVERY_TIMEOUT 60)
 endfunction()
 
-# clikora_benchmark(<name> SOURCES ... DEPS ...)
+# clikora_benchmark(<name> SOURCES ... DEPS ... [SMOKE_ARGS ...]): executable bench_<name>.
+# Where the test suite is built too, each benchmark program also runs once, briefly,
+# as a CTest case labelled `bench`, so that one which no longer builds or crashes
+# fails the suite; its figures mean nothing in that build. SMOKE_ARGS are added to
+# that run only, say a filter that leaves out the largest sizes.
 function(clikora_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;SMOKE_ARGS" ${ARGN})
   add_executable(bench_${name} ${ARG_SOURCES})
   target_compile_options(bench_${name} PRIVATE ${CLIKORA_WARNINGS})
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark_main)
+  if(CLIKORA_BUILD_TESTS)
+    add_test(NAME bench_${name} COMMAND bench_${name} --benchmark_min_time=0.0001 ${ARG_SMOKE_ARGS})
+    set_tests_properties(bench_${name} PROPERTIES LABELS bench TIMEOUT 300)
+  endif()
 endfunction()

@@ -146,10 +146,11 @@ std::optional<std::vector<MouseLightingZone>> LogitechHIDPPInterface::onboardLig
     const auto slot = static_cast<std::size_t>(onboardLightingSlot(entry.id, deviceIndex));
     const std::size_t at = kFirstLightingRecord + hidpp::kEffectRecordLength * slot;
     if (profile->data.size() < at + hidpp::kEffectRecordLength) continue;
-    Bytes record{static_cast<std::uint8_t>(entry.id)};
-    record.insert(
-        record.end(), profile->data.begin() + static_cast<std::ptrdiff_t>(at),
-        profile->data.begin() + static_cast<std::ptrdiff_t>(at + hidpp::kEffectRecordLength));
+    // Sized once and filled in place: GCC 12 misreads an insert into a one-byte vector.
+    Bytes record(1 + hidpp::kEffectRecordLength);
+    record[0] = static_cast<std::uint8_t>(entry.id);
+    std::copy_n(profile->data.begin() + static_cast<std::ptrdiff_t>(at),
+                hidpp::kEffectRecordLength, record.begin() + 1);
     zones.push_back(hidpp::lightingZone(record, entry, hidpp::defaultLightingZone(entry)));
   }
   return zones;
