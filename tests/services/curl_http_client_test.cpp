@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -82,6 +86,73 @@ TEST(CurlHttpClient, PostsBodyAndHeadersAndCompletesOnItsOwnThread) {
   EXPECT_EQ(responses[0].body, "{\"status\":1}");
   EXPECT_FALSE(responses[0].error);
   EXPECT_NE(completions.threads()[0], std::this_thread::get_id());
+}
+
+// The worker's waits as the client reports them: none is a wait until woken.
+class WaitLog {
+ public:
+  std::function<void(platform::CurlHttpClient::WaitTimeout)> make() {
+    return [this](platform::CurlHttpClient::WaitTimeout timeout) {
+      std::lock_guard lock(mutex_);
+      waits_.push_back(timeout);
+      changed_.notify_all();
+    };
+  }
+  // Waits (real time, bounded) until the worker has begun `count` waits without a
+  // time-out.
+  bool waitForUntimedWaits(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] {
+      return static_cast<std::size_t>(std::count(waits_.begin(), waits_.end(), std::nullopt)) >=
+             count;
+    });
+  }
+  std::vector<platform::CurlHttpClient::WaitTimeout> waits() {
+    std::lock_guard lock(mutex_);
+    return waits_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<platform::CurlHttpClient::WaitTimeout> waits_;
+};
+
+std::size_t threadCount() {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                    std::filesystem::directory_iterator{}));
+}
+
+TEST(CurlHttpClient, AnUnusedClientStartsNoThreadAndNeverWaits) {
+  WaitLog waits;
+  const std::size_t before = threadCount();
+  {
+    platform::CurlHttpClient client(platform::CurlHttpClient::Options{1024, waits.make()});
+    EXPECT_EQ(threadCount(), before);
+  }
+  EXPECT_TRUE(waits.waits().empty());
+}
+
+TEST(CurlHttpClient, AnIdleWorkerSleepsUntilWokenAndWakesForTheNextRequest) {
+  LoopbackServer server;
+  server.respondWith(200, "{}");
+  Completions completions;
+  WaitLog waits;
+  platform::CurlHttpClient client(platform::CurlHttpClient::Options{1024, waits.make()});
+  for (std::size_t request = 1; request <= 2; ++request) {
+    client.send(post(server.baseURL() + "/batch/"), completions.make());
+    ASSERT_TRUE(completions.waitFor(request));
+    // Once the transfer is done the worker's next wait has no time-out: an idle
+    // client makes no wake-up at all.
+    ASSERT_TRUE(waits.waitForUntimedWaits(request));
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
+  for (const auto& timeout : waits.waits()) {
+    if (timeout) {
+      EXPECT_LE(*timeout, 1s);  // only a transfer under way is polled
+    }
+  }
 }
 
 TEST(CurlHttpClient, GetReadsTheBody) {
@@ -164,7 +235,7 @@ TEST(CurlHttpClient, AnOversizedResponseFailsTheRequest) {
   LoopbackServer server;
   server.respondWith(200, std::string(4096, 'x'));
   Completions completions;
-  platform::CurlHttpClient client(platform::CurlHttpClient::Options{1024});
+  platform::CurlHttpClient client(platform::CurlHttpClient::Options{1024, {}});
   client.send(post(server.baseURL() + "/big"), completions.make());
   ASSERT_TRUE(completions.waitFor(1));
   EXPECT_TRUE(completions.responses()[0].error);

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -52,9 +54,14 @@ HttpResponse failure(std::string message) {
 
 }  // namespace
 
+// While transfers are under way the worker waits in curl for their sockets, at
+// most this long between looks at the queue (curl's own timers cut it shorter).
+constexpr std::chrono::milliseconds kTransferPoll{1000};
+
 struct CurlHttpClient::State {
   Options options;
-  std::mutex mutex;  // guards incoming, stopping and multi (for the wake-up)
+  std::mutex mutex;              // guards incoming, stopping and multi (for the wake-up)
+  std::condition_variable wake;  // an idle worker waits here for work or the stop
   std::deque<Pending> incoming;
   bool stopping = false;
   CURLM* multi = nullptr;
@@ -63,6 +70,7 @@ struct CurlHttpClient::State {
   std::map<CURL*, std::unique_ptr<Transfer>> transfers;
 
   void run();
+  void wakeWorker();  // with the mutex held
   void start(Pending pending);
   void finish(CURL* easy, CURLcode result);
   void cancelEverything();
@@ -71,17 +79,14 @@ struct CurlHttpClient::State {
 CurlHttpClient::CurlHttpClient() : CurlHttpClient(Options{}) {}
 
 CurlHttpClient::CurlHttpClient(Options options) : state_(std::make_shared<State>()) {
-  initialiseCurlOnce();
-  state_->options = options;
-  state_->multi = curl_multi_init();
-  worker_ = std::thread([state = state_] { state->run(); });
+  state_->options = std::move(options);
 }
 
 CurlHttpClient::~CurlHttpClient() {
   {
     std::lock_guard lock(state_->mutex);
     state_->stopping = true;
-    if (state_->multi != nullptr) curl_multi_wakeup(state_->multi);
+    state_->wakeWorker();
   }
   // A completion may drop the last reference to the client on the worker itself;
   // the worker then finishes on its own, keeping the shared state alive.
@@ -95,14 +100,29 @@ CurlHttpClient::~CurlHttpClient() {
 void CurlHttpClient::send(HttpRequest request, Completion completion) {
   std::lock_guard lock(state_->mutex);
   state_->incoming.push_back(Pending{std::move(request), std::move(completion)});
-  if (state_->multi != nullptr) curl_multi_wakeup(state_->multi);
+  if (!worker_.joinable()) {
+    initialiseCurlOnce();
+    state_->multi = curl_multi_init();
+    worker_ = std::thread([state = state_] { state->run(); });
+  }
+  state_->wakeWorker();
+}
+
+void CurlHttpClient::State::wakeWorker() {
+  wake.notify_one();
+  if (multi != nullptr) curl_multi_wakeup(multi);
 }
 
 void CurlHttpClient::State::run() {
   while (true) {
     std::deque<Pending> arrived;
     {
-      std::lock_guard lock(mutex);
+      std::unique_lock lock(mutex);
+      if (transfers.empty() && incoming.empty() && !stopping) {
+        // Nothing under way: sleeps until send() or the destructor wakes it.
+        if (options.onWait) options.onWait(std::nullopt);
+        wake.wait(lock, [this] { return stopping || !incoming.empty(); });
+      }
       if (stopping) break;
       arrived.swap(incoming);
     }
@@ -114,8 +134,10 @@ void CurlHttpClient::State::run() {
     while (CURLMsg* message = curl_multi_info_read(multi, &remaining)) {
       if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
     }
+    if (transfers.empty()) continue;
     // Sleeps until a socket is ready, a time-out of curl's is due, or send() wakes it.
-    curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    if (options.onWait) options.onWait(kTransferPoll);
+    curl_multi_poll(multi, nullptr, 0, static_cast<int>(kTransferPoll.count()), nullptr);
   }
   cancelEverything();
 }
