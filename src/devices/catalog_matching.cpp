@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "devices/device_catalog.hpp"
 #include "devices/mouse_device_driver_factory.hpp"
@@ -77,6 +78,11 @@ std::optional<std::uint8_t> transactionIDValue(const std::optional<std::string>&
   return static_cast<std::uint8_t>(read->magnitude);
 }
 
+std::optional<std::int64_t> hexValue(const std::optional<HexText>& text) {
+  if (!text) return std::nullopt;
+  return text->value();
+}
+
 std::string lowercased(std::string_view text) {
   std::string result(text);
   for (auto& character : result)
@@ -84,15 +90,20 @@ std::string lowercased(std::string_view text) {
   return result;
 }
 
-bool matchesBus(std::string_view bus, const platform::hid::Device& device) {
-  const auto transport = device.stringProperty(platform::hid::keys::transport);
-  if (!transport) return false;
-  const auto lowerTransport = lowercased(*transport);
-  const auto lowerBus = lowercased(bus);
-  if (lowerBus == "usb") return lowerTransport == "usb";
-  if (lowerBus == "bluetooth")
-    return lowerTransport.find("bluetooth") != std::string::npos ||
-           lowerTransport.find("ble") != std::string::npos;
+bool matchesBus(std::string_view bus, const std::optional<std::string>& lowerCaseTransport) {
+  if (!lowerCaseTransport) return false;
+  const auto sameIgnoringCase = [](std::string_view text, std::string_view lowerCase) {
+    return std::equal(text.begin(), text.end(), lowerCase.begin(), lowerCase.end(),
+                      [](char character, char lower) {
+                        if (character >= 'A' && character <= 'Z')
+                          character = static_cast<char>(character - 'A' + 'a');
+                        return character == lower;
+                      });
+  };
+  if (sameIgnoringCase(bus, "usb")) return *lowerCaseTransport == "usb";
+  if (sameIgnoringCase(bus, "bluetooth"))
+    return lowerCaseTransport->find("bluetooth") != std::string::npos ||
+           lowerCaseTransport->find("ble") != std::string::npos;
   return false;
 }
 
@@ -104,22 +115,21 @@ namespace keys = platform::hid::keys;
 
 // The identity fields: a field whose text reads as a number must equal the
 // device's number property; an absent or unreadable field is skipped.
-bool matchesHexField(const std::optional<std::string>& field, std::string_view key,
-                     const platform::hid::Device& device) {
+bool matchesHexField(const std::optional<HexText>& field,
+                     const std::optional<std::int64_t>& property) {
   const auto expected = catalog::hexValue(field);
-  if (!expected) return true;
-  return device.numberProperty(key) == expected;
+  return !expected || property == expected;
 }
 
-bool matchesIdentityFields(const HIDMatchDefinition& match, const platform::hid::Device& device) {
-  if (match.bus && !catalog::matchesBus(*match.bus, device)) return false;
-  return matchesHexField(match.vendorID, keys::vendorID, device) &&
-         matchesHexField(match.productID, keys::productID, device);
+bool matchesIdentityFields(const HIDMatchDefinition& match, const HIDMatchProperties& device) {
+  if (match.bus && !catalog::matchesBus(*match.bus, device.transport)) return false;
+  return matchesHexField(match.vendorID, device.vendorID) &&
+         matchesHexField(match.productID, device.productID);
 }
 
-bool matchesSize(const std::optional<std::int64_t>& size, std::string_view key,
-                 const platform::hid::Device& device) {
-  return !size || device.numberProperty(key) == size;
+bool matchesSize(const std::optional<std::int64_t>& size,
+                 const std::optional<std::int64_t>& property) {
+  return !size || property == size;
 }
 
 // Among the candidates in catalog order, the one of greatest specificity; each
@@ -146,21 +156,44 @@ bool hasProtocolInterfaceAttachment(std::string_view driverID) {
 
 }  // namespace
 
+HexText::HexText(std::string text)
+    : text_(std::move(text)), value_(catalog::hexValue(std::optional<std::string>(text_))) {}
+
+HIDMatchProperties HIDMatchProperties::of(const platform::hid::Device& device) {
+  HIDMatchProperties properties;
+  if (auto transport = device.stringProperty(keys::transport))
+    properties.transport = catalog::lowercased(*transport);
+  properties.vendorID = device.numberProperty(keys::vendorID);
+  properties.productID = device.numberProperty(keys::productID);
+  properties.primaryUsagePage = device.numberProperty(keys::primaryUsagePage);
+  properties.primaryUsage = device.numberProperty(keys::primaryUsage);
+  properties.maxInputReportSize = device.numberProperty(keys::maxInputReportSize);
+  properties.maxOutputReportSize = device.numberProperty(keys::maxOutputReportSize);
+  properties.maxFeatureReportSize = device.numberProperty(keys::maxFeatureReportSize);
+  return properties;
+}
+
 bool HIDMatchDefinition::matches(const platform::hid::Device& device) const {
+  return matches(HIDMatchProperties::of(device));
+}
+
+bool HIDMatchDefinition::matches(const HIDMatchProperties& device) const {
   if (!matchesIdentityFields(*this, device)) return false;
-  if (!matchesHexField(primaryUsagePage, keys::primaryUsagePage, device)) return false;
-  if (!matchesHexField(primaryUsage, keys::primaryUsage, device)) return false;
-  if (!matchesSize(inputReportSize, keys::maxInputReportSize, device)) return false;
-  if (!matchesSize(outputReportSize, keys::maxOutputReportSize, device)) return false;
-  if (!matchesSize(featureReportSize, keys::maxFeatureReportSize, device)) return false;
-  if (minimumOutputReportSize) {
-    const auto size = device.numberProperty(keys::maxOutputReportSize).value_or(0);
-    if (size < *minimumOutputReportSize) return false;
-  }
+  if (!matchesHexField(primaryUsagePage, device.primaryUsagePage)) return false;
+  if (!matchesHexField(primaryUsage, device.primaryUsage)) return false;
+  if (!matchesSize(inputReportSize, device.maxInputReportSize)) return false;
+  if (!matchesSize(outputReportSize, device.maxOutputReportSize)) return false;
+  if (!matchesSize(featureReportSize, device.maxFeatureReportSize)) return false;
+  if (minimumOutputReportSize && device.maxOutputReportSize.value_or(0) < *minimumOutputReportSize)
+    return false;
   return true;
 }
 
 bool HIDMatchDefinition::matchesIdentity(const platform::hid::Device& device) const {
+  return matchesIdentity(HIDMatchProperties::of(device));
+}
+
+bool HIDMatchDefinition::matchesIdentity(const HIDMatchProperties& device) const {
   return matchesIdentityFields(*this, device);
 }
 
@@ -197,22 +230,25 @@ platform::hid::MatchingDictionary HIDMatchDefinition::matchingDictionary() const
 
 std::optional<ProtocolFamilyDefinition> DeviceCatalog::protocolFamily(
     const platform::hid::Device& device) const {
+  const auto properties = HIDMatchProperties::of(device);
   return mostSpecific(protocolFamilies, [&](const ProtocolFamilyDefinition& family) {
-    return family.match.matches(device);
+    return family.match.matches(properties);
   });
 }
 
 std::optional<CatalogDeviceDefinition> DeviceCatalog::deviceDefinition(
     const platform::hid::Device& device) const {
+  const auto properties = HIDMatchProperties::of(device);
   return mostSpecific(
-      devices, [&](const CatalogDeviceDefinition& row) { return row.match.matches(device); });
+      devices, [&](const CatalogDeviceDefinition& row) { return row.match.matches(properties); });
 }
 
 std::optional<CatalogDeviceDefinition> DeviceCatalog::deviceDefinitionMatchingIdentity(
     const platform::hid::Device& device, const std::optional<std::string>& driverID) const {
+  const auto properties = HIDMatchProperties::of(device);
   return mostSpecific(devices, [&](const CatalogDeviceDefinition& row) {
     return row.driver == driverID && row.match.productID.has_value() &&
-           row.match.matchesIdentity(device);
+           row.match.matchesIdentity(properties);
   });
 }
 

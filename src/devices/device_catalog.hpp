@@ -46,14 +46,44 @@ struct CatalogDPIRange {
   bool operator==(const CatalogDPIRange&) const = default;
 };
 
+// A hexadecimal text of the catalog, read as a number once, when it is set (see
+// catalog::hexValue); none when it does not read as one. Equal when the texts are.
+class HexText {
+ public:
+  HexText(std::string text);  // NOLINT(google-explicit-constructor): set like a text
+  HexText(const char* text) : HexText(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+
+  [[nodiscard]] const std::string& text() const { return text_; }
+  [[nodiscard]] std::optional<std::int64_t> value() const { return value_; }
+  bool operator==(const HexText& other) const { return text_ == other.text_; }
+
+ private:
+  std::string text_;
+  std::optional<std::int64_t> value_;
+};
+
+// The properties of a HID device that matching reads, each read once.
+struct HIDMatchProperties {
+  std::optional<std::string> transport;  // in lower case
+  std::optional<std::int64_t> vendorID;
+  std::optional<std::int64_t> productID;
+  std::optional<std::int64_t> primaryUsagePage;
+  std::optional<std::int64_t> primaryUsage;
+  std::optional<std::int64_t> maxInputReportSize;
+  std::optional<std::int64_t> maxOutputReportSize;
+  std::optional<std::int64_t> maxFeatureReportSize;
+
+  static HIDMatchProperties of(const platform::hid::Device& device);
+};
+
 // How a HID device is recognised; every field is optional and an absent field
 // constrains nothing. The four identity fields are hexadecimal texts.
 struct HIDMatchDefinition {
   std::optional<std::string> bus;  // "usb" or "bluetooth", any letter case
-  std::optional<std::string> vendorID;
-  std::optional<std::string> productID;
-  std::optional<std::string> primaryUsagePage;
-  std::optional<std::string> primaryUsage;
+  std::optional<HexText> vendorID;
+  std::optional<HexText> productID;
+  std::optional<HexText> primaryUsagePage;
+  std::optional<HexText> primaryUsage;
   std::optional<std::int64_t> inputReportSize;
   std::optional<std::int64_t> outputReportSize;
   std::optional<std::int64_t> featureReportSize;
@@ -61,8 +91,10 @@ struct HIDMatchDefinition {
 
   // Every present field holds for the device.
   [[nodiscard]] bool matches(const platform::hid::Device& device) const;
+  [[nodiscard]] bool matches(const HIDMatchProperties& device) const;
   // Only bus, vendor id and product id are tested.
   [[nodiscard]] bool matchesIdentity(const platform::hid::Device& device) const;
+  [[nodiscard]] bool matchesIdentity(const HIDMatchProperties& device) const;
   // The sum of the weights of the present fields (at most 52).
   [[nodiscard]] std::int64_t specificity() const;
   // The dictionary a HID manager matches the device with; the bluetooth bus and
