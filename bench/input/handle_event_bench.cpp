@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "base/thread_serial_queue.hpp"
+#include "counting_allocator.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "platform/sim/sim_events.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
@@ -120,10 +121,14 @@ platform::Event wheelEvent() {
 void runEvent(benchmark::State& state, const platform::Event& event) {
   Bench bench(state.range(0), state.range(1));
   state.SetLabel(mixName(state.range(1)));
+  const std::uint64_t allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
     auto decision = bench.interceptor->handleEvent(bench.proxy, event.type(), event);
     benchmark::DoNotOptimize(decision);
   }
+  state.counters["allocs_per_event"] =
+      static_cast<double>(bench::allocationCount() - allocationsBefore) /
+      static_cast<double>(state.iterations());
 }
 
 void BM_Press(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/clock.hpp"
+#include "counting_allocator.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/frame_clock_display_link.hpp"
 #include "platform/sim/sim_display_link.hpp"
@@ -94,6 +95,7 @@ void BM_FrameStep(benchmark::State& state) {
   sim::SimDisplayLinkFactory links;
   DisplayLinkSmoothScrollEngine engine(services(events, clock, links));
   const platform::Event notch = wheel(10'000);
+  std::uint64_t frameAllocations = 0;
   for (auto _ : state) {
     if (!links.isRunning()) {
       state.PauseTiming();
@@ -101,9 +103,13 @@ void BM_FrameStep(benchmark::State& state) {
       state.ResumeTiming();
     }
     clock.advance(kFrame);
+    const std::uint64_t before = bench::allocationCount();
     benchmark::DoNotOptimize(links.tick(clock.uptime()));
+    frameAllocations += bench::allocationCount() - before;
   }
   state.counters["frames"] = static_cast<double>(links.frameCount());
+  state.counters["allocs_per_frame"] =
+      static_cast<double>(frameAllocations) / static_cast<double>(state.iterations());
 }
 
 // A wheel event taken on the calling thread while another thread runs frames back
@@ -123,14 +129,19 @@ void BM_HandleUnderContention(benchmark::State& state) {
   const platform::Event up = wheel(10);
   const platform::Event down = wheel(-10);
   bool flip = false;
+  // Counts the ticking thread's allocations too while frames run.
+  const std::uint64_t allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
     benchmark::DoNotOptimize(engine.handle(flip ? down : up, 50, 0.17));
     flip = !flip;
   }
+  const std::uint64_t allocations = bench::allocationCount() - allocationsBefore;
   done = true;
   if (ticker.joinable()) ticker.join();
   engine.stop();
   state.counters["frames"] = static_cast<double>(links.frameCount());
+  state.counters[contended ? "allocs_per_event_and_frames" : "allocs_per_event"] =
+      static_cast<double>(allocations) / static_cast<double>(state.iterations());
   state.SetLabel(contended ? "frames running" : "no frames");
 }
 

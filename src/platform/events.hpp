@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -153,26 +155,63 @@ class Event {
     if (value <= -upperExclusive) return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(value);
   }
+  // The fields, sorted by number, so that equal events compare equal whatever the
+  // order in which their fields were written. An event carries a dozen or so; up
+  // to kInlineFields are held in the event itself, so that copying an event (as
+  // every posted event is copied) allocates nothing.
+  class Fields {
+   public:
+    static constexpr std::size_t kInlineFields = 16;
+
+    [[nodiscard]] const Field* begin() const {
+      return spilled_.empty() ? inline_.data() : spilled_.data();
+    }
+    [[nodiscard]] const Field* end() const { return begin() + size_; }
+    Field* begin() { return spilled_.empty() ? inline_.data() : spilled_.data(); }
+    Field* end() { return begin() + size_; }
+
+    Field& insert(const Field* position, Field field) {
+      const auto index = static_cast<std::size_t>(position - begin());
+      ++size_;
+      if (spilled_.empty() && size_ <= kInlineFields) {
+        std::move_backward(inline_.begin() + static_cast<std::ptrdiff_t>(index),
+                           inline_.begin() + static_cast<std::ptrdiff_t>(size_ - 1),
+                           inline_.begin() + static_cast<std::ptrdiff_t>(size_));
+        inline_[index] = field;
+        return inline_[index];
+      }
+      if (spilled_.empty()) spilled_.assign(inline_.begin(), inline_.end());
+      return *spilled_.insert(spilled_.begin() + static_cast<std::ptrdiff_t>(index), field);
+    }
+
+    bool operator==(const Fields& other) const {
+      return std::equal(begin(), end(), other.begin(), other.end());
+    }
+
+   private:
+    std::array<Field, kInlineFields> inline_{};
+    std::size_t size_ = 0;
+    std::vector<Field> spilled_;  // every field, once there are more than fit inline
+  };
+
   [[nodiscard]] const Field* find(std::uint32_t number) const {
     for (const Field& field : fields_) {
       if (field.number == number) return &field;
     }
     return nullptr;
   }
-  // Fields stay sorted by number, so equal events compare equal whatever the
-  // order in which their fields were written.
   Field& slotFor(std::uint32_t number) {
-    auto position = std::lower_bound(
+    Field* position = std::lower_bound(
         fields_.begin(), fields_.end(), number,
         [](const Field& field, std::uint32_t wanted) { return field.number < wanted; });
     if (position != fields_.end() && position->number == number) return *position;
-    return *fields_.insert(position, Field{number, false, 0, 0});
+    return fields_.insert(position, Field{number, false, 0, 0});
   }
 
   std::uint32_t type_ = event_type::null;
   EventFlags flags_ = 0;
   Point location_;
-  std::vector<Field> fields_;
+  Fields fields_;
 };
 
 // Where a tap sits in the event stream: where hardware events enter it, where

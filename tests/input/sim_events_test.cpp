@@ -45,6 +45,36 @@ TEST(EventValue, FieldsReadBackAsEitherKind) {
   EXPECT_NE(event, other);
 }
 
+// Beyond the fields an event holds in itself, more fields still read back, keep
+// their order for equality, and copies stay independent.
+TEST(EventValue, ManyFieldsInAnyOrderBehaveLikeFew) {
+  struct Case {
+    const char* name;
+    std::uint32_t count;
+  };
+  const Case cases[] = {{"inline", 8}, {"exactly full", 16}, {"one beyond", 17}, {"many", 140}};
+  for (const auto& c : cases) {
+    Event forward(type::scrollWheel);
+    Event backward(type::scrollWheel);
+    for (std::uint32_t number = 0; number < c.count; ++number) {
+      forward.setIntegerField(number * 3, number);
+      backward.setIntegerField((c.count - 1 - number) * 3, c.count - 1 - number);
+    }
+    EXPECT_EQ(forward, backward) << c.name;
+    for (std::uint32_t number = 0; number < c.count; ++number) {
+      EXPECT_EQ(forward.integerField(number * 3), number) << c.name;
+      EXPECT_EQ(forward.integerField(number * 3 + 1), 0) << c.name;
+    }
+    Event copy = forward;
+    copy.setDoubleField(0, 0.5);
+    copy.setIntegerField(1, 7);
+    EXPECT_EQ(forward.integerField(0), 0) << c.name;
+    EXPECT_EQ(forward.integerField(1), 0) << c.name;
+    EXPECT_NE(copy, forward) << c.name;
+    EXPECT_EQ(copy.integerField(c.count * 3 - 3), c.count - 1) << c.name;
+  }
+}
+
 // Taps that tag the events they see, to show the order of the chain.
 class SimStreamTest : public ::testing::Test {
  protected:
