@@ -44,6 +44,11 @@ inline constexpr std::string_view deviceAddress = "DeviceAddress";
 inline constexpr std::string_view builtIn = "Built-In";
 }  // namespace keys
 
+// The report sizes ("MaxInputReportSize", "MaxOutputReportSize",
+// "MaxFeatureReportSize") are the largest report of each type in bytes, counting the
+// leading report-id byte when the device numbers its reports: a HID++ long report
+// is 20 bytes, a Razer feature report 90.
+
 // Outcome of a device call. Everything but `success` is a failure.
 enum class Status {
   success,
@@ -144,10 +149,15 @@ class Device {
 
   // Every element of the device, in descriptor order.
   [[nodiscard]] virtual std::vector<Element> elements() const = 0;
-  // The current value of one element; needs the device open.
+  // The current value of one element; needs the device open. Never blocks: it is
+  // asked on the main queue. A device answers only the values it keeps without a
+  // request to the hardware (on Linux: the battery strength the kernel reports);
+  // any other element answers `unsupported`.
   [[nodiscard]] virtual ElementValue value(const Element& element) = 0;
 
   // Opens without seizing the device; opens are counted and each needs a close.
+  // A device the user may not access answers `notPermitted` here (and its reports
+  // answer the same), while its properties stay readable.
   virtual Status open() = 0;
   virtual Status close() = 0;
 
@@ -193,6 +203,8 @@ class Manager {
   [[nodiscard]] virtual Subscription onDeviceRemoval(DeviceHandler handler) = 0;
 
   // Opens every matched device without seizing it, now and as devices arrive.
+  // Succeeds once the watch over the system's devices runs; a device that cannot
+  // be opened is still reported, and shows its refusal on its own calls.
   virtual Status open() = 0;
   virtual Status close() = 0;
 
