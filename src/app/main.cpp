@@ -28,6 +28,7 @@
 #include "platform/linux/curl_http_client.hpp"
 #include "platform/linux/file_user_defaults.hpp"
 #include "platform/linux/frame_clock_display_link.hpp"
+#include "platform/linux/hidraw_manager.hpp"
 #include "platform/linux/linux_accessibility.hpp"
 #include "platform/linux/linux_bundle.hpp"
 #include "platform/linux/linux_updater.hpp"
@@ -110,6 +111,7 @@ struct PlatformServices {
   std::shared_ptr<platform::Updater> updater;
   std::unique_ptr<platform::EventSystem> events;
   std::unique_ptr<platform::FrontmostApplication> frontmostApplication;
+  std::shared_ptr<platform::hid::ManagerFactory> hidDevices;
   std::string osVersion;
 };
 
@@ -134,6 +136,7 @@ PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
                                       mainQueue, services.httpClient});
   services.events = std::make_unique<UnavailableEventSystem>();
   services.frontmostApplication = std::make_unique<UnknownFrontmostApplication>();
+  services.hidDevices = std::make_shared<platform::HidrawManagerFactory>(mainQueue);
   services.osVersion = platform::operatingSystemVersionString();
   return services;
 }
@@ -146,6 +149,7 @@ PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue) 
   services.updater = std::make_shared<sim::SimUpdater>(mainQueue);
   services.events = std::make_unique<sim::SimEventSystem>();
   services.frontmostApplication = std::make_unique<sim::SimFrontmostApplication>();
+  services.hidDevices = std::make_shared<sim::SimHidRegistry>(mainQueue);
   services.osVersion = "Simulated";
   return services;
 }
@@ -230,13 +234,10 @@ int main(int argc, char** argv) {
       makeSerialQueue, smoothScroll, analytics});
   MouseInterceptorControl interceptorControl(interceptor);
 
-  // There is no HID back end for Linux yet: the device manager runs over an empty
-  // simulated system and lists no mice.
-  sim::SimHidRegistry hidDevices(mainQueue);
   installVendorDrivers();
   auto makeMouseDeviceManager = [&] {
     return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
-        *services.defaults, mainQueue, SystemClock::shared(), hidDevices, makeSerialQueue,
+        *services.defaults, mainQueue, SystemClock::shared(), *services.hidDevices, makeSerialQueue,
         services.bundle ? DeviceCatalog::bundled(*services.bundle) : DeviceCatalog::empty()});
   };
 
