@@ -40,12 +40,14 @@
 #include "platform/qt/single_instance.hpp"
 #include "platform/sim/memory_user_defaults.hpp"
 #include "platform/sim/sim_accessibility.hpp"
+#include "platform/sim/sim_bundle.hpp"
 #include "platform/sim/sim_events.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/sim_login_item.hpp"
 #include "platform/sim/sim_updater.hpp"
 #include "services/posthog_tracker.hpp"
 #include "ui/menubar/qt_status_item.hpp"
+#include "ui/window/content_view.hpp"
 
 namespace clikora {
 namespace {
@@ -245,10 +247,16 @@ int main(int argc, char** argv) {
   auto makeStatusItem = []() -> std::unique_ptr<platform::StatusItem> {
     return std::make_unique<ui::QtStatusItem>();
   };
+  // The simulated platform has no installed bundle; its stand-in names a version.
+  std::shared_ptr<const platform::Bundle> windowBundle =
+      services.bundle ? services.bundle : std::make_shared<sim::SimBundle>();
+  auto makeRootView = [](const RootViewModels& models) -> std::shared_ptr<platform::RootView> {
+    return std::make_shared<ui::ContentView>(models);
+  };
   TapwellApp app(AppEnvironment{services.defaults, mainQueue, SystemClock::shared(), application,
                                 *services.accessibility, *services.loginItem, services.updater,
                                 interceptorControl, analytics, makeMouseDeviceManager,
-                                makeStatusItem});
+                                makeStatusItem, windowBundle, makeRootView});
   app.openScene();
   instance.setActivationHandler([&application] { application.reopen(); });
   QObject::connect(&qtApplication, &QCoreApplication::aboutToQuit,

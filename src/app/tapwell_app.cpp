@@ -52,10 +52,13 @@ void TapwellApp::openScene() {
                       }});
   environment_.application.setMenuCommands(std::move(commands));
 
-  contentView_ =
-      std::make_shared<ContentView>(appState_, softwareUpdateManager_, mouseDeviceManager_,
-                                    mainWindowStore_, environment_.analytics);
-  environment_.application.openWindowScene(platform::WindowScene{contentView_, true});
+  if (!rootView_ && environment_.makeRootView) {
+    rootView_ = environment_.makeRootView(
+        RootViewModels{appState_, softwareUpdateManager_, mouseDeviceManager_, mainWindowStore_,
+                       environment_.defaults, environment_.mainQueue, environment_.bundle,
+                       environment_.analytics, environment_.accessibility});
+  }
+  environment_.application.openWindowScene(platform::WindowScene{rootView_, true});
 }
 
 }  // namespace clikora

@@ -6,15 +6,16 @@
 #include "app/analytics.hpp"
 #include "app/app_delegate.hpp"
 #include "app/app_state.hpp"
-#include "app/content_view.hpp"
 #include "app/input_interceptor.hpp"
 #include "app/main_window_store.hpp"
 #include "app/menu_bar_manager.hpp"
+#include "app/root_view_factory.hpp"
 #include "base/clock.hpp"
 #include "base/task_queue.hpp"
 #include "devices/mouse_device_manager.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/application.hpp"
+#include "platform/bundle.hpp"
 #include "platform/login_item.hpp"
 #include "platform/updater.hpp"
 #include "platform/user_defaults.hpp"
@@ -37,6 +38,10 @@ struct AppEnvironment {
   std::function<std::shared_ptr<MouseDeviceManager>()> makeMouseDeviceManager;
   // Makes the status item each time the icon is to be shown; none: no item.
   StatusItemFactory makeStatusItem;
+  // The application bundle the window reads its version from; may be none.
+  std::shared_ptr<const platform::Bundle> bundle;
+  // Makes the main window's root view; none opens the window without content.
+  RootViewFactory makeRootView;
 };
 
 // The application entry. Making it starts the long-lived services in a fixed
@@ -68,7 +73,7 @@ class TapwellApp final {
     return mainWindowStore_;
   }
   [[nodiscard]] const std::shared_ptr<AppDelegate>& appDelegate() const { return appDelegate_; }
-  [[nodiscard]] const std::shared_ptr<ContentView>& contentView() const { return contentView_; }
+  [[nodiscard]] const std::shared_ptr<platform::RootView>& rootView() const { return rootView_; }
 
  private:
   AppEnvironment environment_;
@@ -78,7 +83,7 @@ class TapwellApp final {
   std::shared_ptr<SoftwareUpdateManager> softwareUpdateManager_;
   std::shared_ptr<MouseDeviceManager> mouseDeviceManager_;
   std::shared_ptr<MenuBarManager> menuBarManager_;
-  std::shared_ptr<ContentView> contentView_;
+  std::shared_ptr<platform::RootView> rootView_;
 };
 
 }  // namespace clikora

@@ -11,6 +11,9 @@ class Accessibility {
   virtual ~Accessibility() = default;
   [[nodiscard]] virtual bool isProcessTrusted() const = 0;
   virtual bool isProcessTrusted(bool prompt) = 0;
+  // Shows the user where the permission is granted, without asking the system
+  // again.
+  virtual void openSettings() = 0;
 };
 
 }  // namespace clikora::platform

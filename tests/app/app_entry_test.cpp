@@ -2,14 +2,32 @@
 
 #include <memory>
 
+#include "app/root_view_lifecycle.hpp"
 #include "app/tapwell_app.hpp"
 #include "app_fixture.hpp"
+#include "platform/sim/sim_bundle.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/sim_status_item.hpp"
 #include "platform/sim/sim_updater.hpp"
 
 namespace clikora::testing {
 namespace {
+
+// A root view without widgets: it does what every root view does when it is
+// placed and shown, and remembers what it was made from.
+class FakeRootView final : public platform::RootView {
+ public:
+  explicit FakeRootView(const RootViewModels& madeFrom)
+      : models(madeFrom),
+        lifecycle(madeFrom.appState, madeFrom.mainWindowStore, madeFrom.analytics) {}
+  void viewDidMoveToWindow(const std::shared_ptr<platform::Window>& window) override {
+    lifecycle.didMoveToWindow(window);
+  }
+  void viewDidAppear() override { lifecycle.didAppear("Features"); }
+
+  RootViewModels models;
+  RootViewLifecycle lifecycle;
+};
 
 class AppEntryTest : public ::testing::Test {
  protected:
@@ -20,9 +38,14 @@ class AppEntryTest : public ::testing::Test {
           [this](std::string label) { return scheduler.makeSerialQueue(std::move(label)); },
           DeviceCatalog::empty()});
     };
-    app = std::make_unique<TapwellApp>(AppEnvironment{
-        defaults, scheduler.mainQueue(), scheduler, application, accessibility, loginItem, updater,
-        interceptor, analytics, makeDevices, [this] { return statusBar.makeItem(); }});
+    auto makeRootView = [this](const RootViewModels& models) {
+      rootView = std::make_shared<FakeRootView>(models);
+      return rootView;
+    };
+    app = std::make_unique<TapwellApp>(
+        AppEnvironment{defaults, scheduler.mainQueue(), scheduler, application, accessibility,
+                       loginItem, updater, interceptor, analytics, makeDevices,
+                       [this] { return statusBar.makeItem(); }, bundle, makeRootView});
     app->openScene();
     application.finishLaunching();
   }
@@ -38,6 +61,8 @@ class AppEntryTest : public ::testing::Test {
   RecordingAnalytics analytics;
   sim::SimHidRegistry hidDevices{scheduler.mainQueue()};
   sim::SimStatusBar statusBar;
+  std::shared_ptr<sim::SimBundle> bundle = std::make_shared<sim::SimBundle>();
+  std::shared_ptr<FakeRootView> rootView;
   std::unique_ptr<TapwellApp> app;
 };
 
@@ -49,6 +74,18 @@ TEST_F(AppEntryTest, StartsTheServicesInOrderAndOpensTheWindow) {
   EXPECT_EQ(updater->backgroundProbeCount(), 1);
   ASSERT_TRUE(app->menuBarManager());
   EXPECT_EQ(app->menuBarManager()->appState(), app->appState());
+
+  // The root view was made once from the entry's models and services.
+  ASSERT_TRUE(rootView);
+  EXPECT_EQ(app->rootView(), rootView);
+  EXPECT_EQ(rootView->models.appState, app->appState());
+  EXPECT_EQ(rootView->models.softwareUpdateManager, app->softwareUpdateManager());
+  EXPECT_EQ(rootView->models.mouseDeviceManager, app->mouseDeviceManager());
+  EXPECT_EQ(rootView->models.mainWindowStore, app->mainWindowStore());
+  EXPECT_EQ(rootView->models.defaults, defaults);
+  EXPECT_EQ(rootView->models.bundle, bundle);
+  EXPECT_EQ(&rootView->models.accessibility, &accessibility);
+  EXPECT_EQ(application.scene()->rootView, rootView);
 
   // The root view handed its window over and re-read the permission on showing.
   auto window = application.sceneWindow();

@@ -106,6 +106,16 @@ TEST_F(LinuxAccessibilityTest, AMouseThatCannotBeOpenedMeansNoAccessAndAPromptEx
   EXPECT_NE(prompts[0].find("TAG+=\"uaccess\""), std::string::npos);
 }
 
+TEST_F(LinuxAccessibilityTest, OpeningTheSettingsShowsTheInstructionsWithoutChecking) {
+  // No input folders at all: a check would find no access; opening the settings
+  // only explains, whatever the state.
+  auto access = make();
+  access.openSettings();
+  access.openSettings();
+  ASSERT_EQ(prompts.size(), 2U);
+  EXPECT_EQ(prompts[0], LinuxAccessibility::grantInstructions());
+}
+
 TEST_F(LinuxAccessibilityTest, MissingVirtualDeviceMeansNoAccess) {
   addDevice("event3", "3", "10000 0 0 0 0", true);
   EXPECT_FALSE(make().isProcessTrusted());

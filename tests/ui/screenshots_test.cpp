@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "root_view_harness.hpp"
 #include "ui/widgets/link_row.hpp"
 #include "ui/widgets/segmented_control.hpp"
 #include "ui/widgets/settings_card.hpp"
@@ -51,6 +52,46 @@ TEST(ui_screenshots, SharedCardsAndRows) {
   page.resize(760, 640);
   page.show();
   saveScreenshot(page, "shared_cards_and_rows");
+}
+
+// The root view at 900 x 760 in one theme, one picture per section, named
+// root_<theme>_<section>.png.
+void shotRootView(RootViewHarness& harness, const std::string& theme) {
+  auto& view = harness.show(QSize(900, 760));
+  for (const ui::MainSection section : ui::availableSections()) {
+    view.setSelectedSection(section);
+    harness.run();
+    saveScreenshot(harness.root(), "root_" + theme + "_" + std::string(ui::toString(section)));
+  }
+}
+
+TEST(ui_screenshots, RootViewLightWithoutAccessAndWithAnUpdate) {
+  RootViewHarness harness;
+  harness.accessibility.setTrusted(false);
+  harness.make();
+  harness.updates->availableVersion = std::string("1.1.0");
+  shotRootView(harness, "light");
+}
+
+TEST(ui_screenshots, RootViewDark) {
+  RootViewHarness harness;
+  harness.make();
+  harness.appState->appTheme = AppTheme::dark;
+  shotRootView(harness, "dark");
+}
+
+TEST(ui_screenshots, Alerts) {
+  RootViewHarness harness;
+  auto& view = harness.show(QSize(900, 760));
+  view.showFixHelp();
+  harness.run();
+  ASSERT_NE(view.fixHelpAlert(), nullptr);
+  saveScreenshot(*view.fixHelpAlert(), "alert_click_debounce");
+  view.fixHelpAlert()->done(0);
+  harness.devices->updateError = std::string("This mouse did not accept the DPI change.");
+  harness.run();
+  ASSERT_NE(view.updateErrorAlert(), nullptr);
+  saveScreenshot(*view.updateErrorAlert(), "alert_update_error");
 }
 
 }  // namespace

@@ -80,14 +80,21 @@ bool LinuxAccessibility::isProcessTrusted() const {
 
 bool LinuxAccessibility::isProcessTrusted(bool prompt) {
   const bool trusted = isProcessTrusted();
-  if (prompt && !trusted) {
-    if (options_.presenter) {
-      options_.presenter(grantInstructions());
-    } else {
-      std::cerr << grantInstructions() << '\n';
-    }
-  }
+  if (prompt && !trusted) presentInstructions();
   return trusted;
+}
+
+void LinuxAccessibility::openSettings() {
+  // There is no settings pane to open: how to grant access is the udev rule.
+  presentInstructions();
+}
+
+void LinuxAccessibility::presentInstructions() const {
+  if (options_.presenter) {
+    options_.presenter(grantInstructions());
+  } else {
+    std::cerr << grantInstructions() << '\n';
+  }
 }
 
 std::string LinuxAccessibility::grantInstructions() {

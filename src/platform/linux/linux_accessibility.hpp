@@ -14,7 +14,7 @@ namespace clikora::platform {
 // mice are the event devices whose capabilities hold relative X and Y motion and
 // a left button. Asking with a prompt while access is missing hands the
 // explanation of how to grant it (a udev rule with the `uaccess` tag) to the
-// presenter given at construction.
+// presenter given at construction; so does opening the settings.
 class LinuxAccessibility final : public Accessibility {
  public:
   using Presenter = std::function<void(const std::string& message)>;
@@ -32,6 +32,8 @@ class LinuxAccessibility final : public Accessibility {
 
   [[nodiscard]] bool isProcessTrusted() const override;
   bool isProcessTrusted(bool prompt) override;
+  // Shows how to grant access through the presenter; checks nothing.
+  void openSettings() override;
 
   // The event devices of the connected mice.
   [[nodiscard]] std::vector<std::filesystem::path> mouseEventDevices() const;
@@ -39,6 +41,8 @@ class LinuxAccessibility final : public Accessibility {
   [[nodiscard]] static std::string grantInstructions();
 
  private:
+  void presentInstructions() const;
+
   Options options_;
 };
 

@@ -133,6 +133,12 @@ QtWindow::~QtWindow() {
   delete widget_.data();
 }
 
+void QtWindow::setContentWidget(QWidget* content) {
+  if (!widget_ || content == nullptr) return;
+  contentViewController_.reset();
+  widget_->setCentralWidget(content);
+}
+
 void QtWindow::didShow() {
   if (auto root = rootView_.lock()) root->viewDidAppear();
 }

@@ -60,6 +60,9 @@ class QtWindow final : public Window, public std::enable_shared_from_this<QtWind
   bool sendToggleSidebarToFirstResponder() override;
   void setPreferredAppearance(std::optional<Appearance> appearance) override;
 
+  // Makes `content` the window's content view (taking ownership); a QSplitter in it
+  // is the window's split view, whose first widget is the sidebar.
+  void setContentWidget(QWidget* content);
   // The root view placed in this window, told when the window is shown.
   void setRootView(std::weak_ptr<RootView> rootView) { rootView_ = std::move(rootView); }
   [[nodiscard]] QMainWindow* widget() const { return widget_.data(); }

@@ -1,4 +1,4 @@
-#include "app/content_view.hpp"
+#include "app/root_view_lifecycle.hpp"
 
 #include <utility>
 
@@ -14,17 +14,14 @@ std::optional<platform::Appearance> colorSchemeAppearance(AppTheme theme) {
 
 }  // namespace
 
-ContentView::ContentView(std::shared_ptr<AppState> appState,
-                         std::shared_ptr<SoftwareUpdateManager> softwareUpdateManager,
-                         std::shared_ptr<MouseDeviceManager> mouseDeviceManager,
-                         std::shared_ptr<MainWindowStore> mainWindowStore, Analytics& analytics)
+RootViewLifecycle::RootViewLifecycle(std::shared_ptr<AppState> appState,
+                                     std::shared_ptr<MainWindowStore> mainWindowStore,
+                                     Analytics& analytics)
     : appState_(std::move(appState)),
-      softwareUpdateManager_(std::move(softwareUpdateManager)),
-      mouseDeviceManager_(std::move(mouseDeviceManager)),
       mainWindowStore_(std::move(mainWindowStore)),
       analytics_(analytics) {}
 
-void ContentView::viewDidMoveToWindow(const std::shared_ptr<platform::Window>& window) {
+void RootViewLifecycle::didMoveToWindow(const std::shared_ptr<platform::Window>& window) {
   if (!window) return;
   mainWindowStore_->setWindow(window);
   std::weak_ptr<platform::Window> weakWindow = window;
@@ -34,9 +31,13 @@ void ContentView::viewDidMoveToWindow(const std::shared_ptr<platform::Window>& w
   });
 }
 
-void ContentView::viewDidAppear() {
+void RootViewLifecycle::didAppear(const std::string& screenName) {
   appState_->checkAccessibility(false);
-  analytics_.screen(initialScreenName);
+  trackScreenView(screenName);
+}
+
+void RootViewLifecycle::trackScreenView(const std::string& screenName) {
+  analytics_.screen(screenName);
 }
 
 }  // namespace clikora

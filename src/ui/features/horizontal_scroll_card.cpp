@@ -1,0 +1,16 @@
+// Stand-in until the card's own content is built: its title only.
+#include <QLabel>
+
+#include "ui/widgets/text_styles.hpp"
+#include "ui/window/content_view.hpp"
+#include "ui/window/page_slots.hpp"
+
+namespace clikora::ui {
+
+QWidget* makeHorizontalScrollCardContent(ContentView& /*root*/) {
+  auto* title = new QLabel(QStringLiteral("Horizontal Scroll"));
+  title->setFont(textFont(TextStyle::headline));
+  return title;
+}
+
+}  // namespace clikora::ui
