@@ -36,6 +36,7 @@ MouseDeviceManager::MouseDeviceManager(MouseDeviceManagerServices services)
 MouseDeviceManager::~MouseDeviceManager() {
   if (refreshTimer_) refreshTimer_->cancel();
   hidSubscriptions_.clear();
+  releaseAfterQueuedWork(boundConnections());
   // Closing lets go of the devices; the results tell nothing worth acting on.
   (void)hidManager_->close();
   (void)protocolHIDManager_->close();

@@ -168,6 +168,11 @@ class MouseDeviceManager final : public ObservableObject,
   void submitWrite(DriverPointer driver, std::function<bool(MouseDeviceDriver&)> write,
                    std::function<void(MouseDeviceManager&, bool)> completion);
   void replaceRecord(std::size_t index, MouseDevice device);
+  // The HID devices and drivers the maps hold.
+  [[nodiscard]] std::vector<std::shared_ptr<void>> boundConnections() const;
+  // Lets go of `dropped` once the reads and writes queued so far on the metrics
+  // queue are done, on the main queue.
+  void releaseAfterQueuedWork(std::vector<std::shared_ptr<void>> dropped);
 
   // Preferences.
   void persistManagedDeviceIDs();

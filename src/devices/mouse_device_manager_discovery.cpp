@@ -1,5 +1,6 @@
 // Discovery: the device list rebuilt from the HID managers, with driver binding.
 #include <algorithm>
+#include <set>
 #include <utility>
 
 #include "devices/mouse_device_driver_factory.hpp"
@@ -29,13 +30,14 @@ std::optional<DriverChoice> chooseDriver(const std::optional<CatalogDeviceDefini
   return std::nullopt;
 }
 
-// Connection type title, then product name without letter case, then identity.
+// Connection type title, then product name without letter case (case folding, so
+// that non-ASCII names order as users expect), then identity.
 bool listsBefore(const MouseDevice& a, const MouseDevice& b) {
   const auto titleA = title(a.connectionType);
   const auto titleB = title(b.connectionType);
   if (titleA != titleB) return titleA < titleB;
-  const auto nameA = lowercased(a.productName);
-  const auto nameB = lowercased(b.productName);
+  const auto nameA = caseFolded(a.productName);
+  const auto nameB = caseFolded(b.productName);
   if (nameA != nameB) return nameA < nameB;
   return a.id < b.id;
 }
@@ -88,7 +90,29 @@ void MouseDeviceManager::refreshProtocolDrivers() {
   protocolDriversByLocation_ = std::move(next);
 }
 
+void MouseDeviceManager::releaseAfterQueuedWork(std::vector<std::shared_ptr<void>> dropped) {
+  if (dropped.empty()) return;
+  // A read or write in flight may hold a driver through a session's short-lived
+  // reference to its interface. Parking what the maps let go of behind the queued
+  // work and handing it back to the main queue makes sure the last release of a
+  // driver (which unregisters its input callback and closes its HID device) never
+  // runs on the metrics queue while the main queue delivers its input reports.
+  metricsQueue_->async([dropped = std::move(dropped), mainQueue = mainQueue_]() mutable {
+    mainQueue->async([dropped = std::move(dropped)] {});
+  });
+}
+
+std::vector<std::shared_ptr<void>> MouseDeviceManager::boundConnections() const {
+  std::vector<std::shared_ptr<void>> held;
+  for (const auto& [id, device] : hidDevicesByID_) held.push_back(device);
+  for (const auto& [id, driver] : driversByDeviceID_) held.push_back(driver);
+  for (const auto& [location, drivers] : protocolDriversByLocation_)
+    held.insert(held.end(), drivers.begin(), drivers.end());
+  return held;
+}
+
 void MouseDeviceManager::refresh() {
+  auto heldBefore = boundConnections();
   refreshProtocolDrivers();
 
   std::map<std::string, MouseDevice> records;
@@ -125,7 +149,12 @@ void MouseDeviceManager::refresh() {
     const std::string id = record->id;
     records.insert_or_assign(id, std::move(*record));
     devices.insert_or_assign(id, device);
-    if (driver) drivers.insert_or_assign(id, driver);
+    // A later mouse with the same identity replaces the earlier one's record, HID
+    // device and driver together, so that the maps never speak of two mice.
+    if (driver)
+      drivers.insert_or_assign(id, driver);
+    else
+      drivers.erase(id);
   }
 
   std::vector<MouseDevice> list;
@@ -136,6 +165,11 @@ void MouseDeviceManager::refresh() {
 
   hidDevicesByID_ = std::move(devices);
   driversByDeviceID_ = std::move(drivers);
+
+  std::set<const void*> kept;
+  for (const auto& held : boundConnections()) kept.insert(held.get());
+  std::erase_if(heldBefore, [&](const auto& held) { return kept.contains(held.get()); });
+  releaseAfterQueuedWork(std::move(heldBefore));
 }
 
 }  // namespace clikora

@@ -154,12 +154,14 @@ void MouseDeviceManager::refreshLiveMetrics() {
 
   // The queued work holds the manager weakly and never touches its main-queue state.
   std::weak_ptr<MouseDeviceManager> weakSelf = weak_from_this();
+  // The requests hold drivers and devices; they travel back with the results so
+  // that the last reference to an unplugged mouse is let go on the main queue.
   metricsQueue_->async([weakSelf, requests = std::move(requests),
                         schedules = genericMetricSchedules_, mainQueue = mainQueue_,
-                        clock = &clock_] {
-    if (weakSelf.expired()) return;
-    auto results = readLiveMetrics(requests, *schedules, *clock);
-    mainQueue->async([weakSelf, results = std::move(results)] {
+                        clock = &clock_]() mutable {
+    std::vector<LiveMetricResult> results;
+    if (!weakSelf.expired()) results = readLiveMetrics(requests, *schedules, *clock);
+    mainQueue->async([weakSelf, results = std::move(results), requests = std::move(requests)] {
       if (auto self = weakSelf.lock()) self->applyLiveMetrics(results);
     });
   });

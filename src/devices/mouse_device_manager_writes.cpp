@@ -57,11 +57,12 @@ void MouseDeviceManager::submitWrite(DriverPointer driver,
   updateError = std::nullopt;
   std::weak_ptr<MouseDeviceManager> weakSelf = weak_from_this();
   // The write goes out even when the manager is gone by then; only its outcome is
-  // dropped.
+  // dropped. The driver travels back with the outcome, so that a mouse unplugged
+  // meanwhile is released on the main queue, never on the metrics queue.
   metricsQueue_->async([weakSelf, driver = std::move(driver), write = std::move(write),
-                        completion = std::move(completion), mainQueue = mainQueue_] {
+                        completion = std::move(completion), mainQueue = mainQueue_]() mutable {
     const bool accepted = write(*driver);
-    mainQueue->async([weakSelf, completion, accepted] {
+    mainQueue->async([weakSelf, completion, accepted, driver = std::move(driver)] {
       if (auto self = weakSelf.lock()) completion(*self, accepted);
     });
   });

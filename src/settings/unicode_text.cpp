@@ -3,6 +3,7 @@
 #include <utf8proc.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace clikora {
 namespace {
@@ -114,6 +115,17 @@ std::string lowercased(std::string_view text) {
     offset += decoded.length;
   }
   return result;
+}
+
+std::string caseFolded(std::string_view text) {
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t length = utf8proc_map(
+      bytesOf(text), static_cast<utf8proc_ssize_t>(text.size()), &mapped,
+      static_cast<utf8proc_option_t>(UTF8PROC_CASEFOLD | UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  if (length < 0) return std::string(text);
+  std::string folded(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(length));
+  std::free(mapped);
+  return folded;
 }
 
 }  // namespace clikora

@@ -23,4 +23,9 @@ std::string graphemePrefix(std::string_view text, std::size_t count);
 // Lower-cases UTF-8 text code point by code point; invalid UTF-8 is returned unchanged.
 std::string lowercased(std::string_view text);
 
+// Case-folds UTF-8 text in composed form, so that texts differing only in letter
+// case compare equal ("STRASSE" and "straße", "ΣΟΦΟΣ" and "σοφος"); invalid UTF-8 is
+// returned unchanged.
+std::string caseFolded(std::string_view text);
+
 }  // namespace clikora

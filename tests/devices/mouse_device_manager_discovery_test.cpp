@@ -90,6 +90,28 @@ TEST_F(DeviceDiscovery, LogicalDriversAreKeptWhileTheyRepresentTheDevice) {
   EXPECT_TRUE(harness.record("BT mouse").driverActive);
 }
 
+TEST_F(DeviceDiscovery, LaterMouseWithTheSameIdentityReplacesRecordDeviceAndDriverTogether) {
+  harness.catalog.devices.push_back(testing::catalogRow("bt", "1532", "00AA", "razer-bluetooth"));
+  harness.connect(mouseProperties(0x1532, 0xaa, 3, "Bound", "SN"));
+  auto later = mouseProperties(0x1532, 0xaa, 4, "Unbound", "SN");
+  later["RefuseDriver"] = true;
+  const auto laterDevice = harness.connect(later);
+  auto& manager = harness.start();
+
+  ASSERT_EQ(manager.connectedDevices->size(), 1U);
+  const MouseDevice record = manager.connectedDevices->front();
+  EXPECT_EQ(record.productName, "Unbound");
+  EXPECT_FALSE(record.driverActive);
+  // The earlier mouse's driver no longer speaks for the record.
+  EXPECT_TRUE(manager.pollingRateOptions(record).empty());
+  manager.addDevice(record.id);
+  EXPECT_FALSE(manager.setDPI(800, record.id));
+  manager.setLiveUpdateDeviceID(record.id);
+  harness.scheduler.runUntilIdle();
+  EXPECT_TRUE(harness.drivers.built.at(0)->reads().empty());
+  EXPECT_TRUE(harness.drivers.built.at(0)->writes().empty());
+}
+
 TEST_F(DeviceDiscovery, LogicalDriverWinsOverAProtocolSession) {
   harness.catalog.protocolFamilies.push_back(
       testing::protocolFamily("vendor", "1532", "razer-vendor-90"));
@@ -153,12 +175,18 @@ TEST_F(DeviceDiscovery, ListIsOrderedByConnectionTitleNameAndIdentity) {
   harness.connect(mouseProperties(1, 2, 2, "Zed Receiver"));
   harness.connect(mouseProperties(1, 3, 3, "beta", "S2"));
   harness.connect(mouseProperties(1, 4, 4, "Beta", "S1"));
+  // Equal without letter case only once folded: the identity decides.
+  harness.connect(mouseProperties(1, 6, 6, "STRASSE", "S5"));
+  harness.connect(mouseProperties(1, 5, 5, "Straße", "S6"));
   auto& manager = harness.start();
   std::vector<std::string> order;
   for (const auto& record : manager.connectedDevices.get()) order.push_back(record.id);
   const std::vector<std::string> expected = {"device|1|2|2|USB|Zed Receiver",
-                                             "device|1|1|1|Bluetooth|alpha", "serial|1|3|S2",
-                                             "serial|1|4|S1"};
+                                             "device|1|1|1|Bluetooth|alpha",
+                                             "serial|1|3|S2",
+                                             "serial|1|4|S1",
+                                             "serial|1|5|S6",
+                                             "serial|1|6|S5"};
   EXPECT_EQ(order, expected);
 }
 

@@ -32,12 +32,24 @@ class FakeDriver final : public MouseDeviceDriver {
     std::optional<std::string> sessionKey;  // none: the default
     MouseDriverMetrics metrics;
     bool writesSucceed = true;
+    // Runs at the start of each read and write, outside the driver's lock (a test
+    // holds a call in flight with it), and when the driver is destroyed.
+    std::function<void()> onCall;
+    std::function<void()> onDestroy;
+    // Hands out sessions of its own (none: the driver serves as its own session).
+    std::function<std::shared_ptr<MouseDeviceDriver>(const std::shared_ptr<FakeDriver>&)>
+        sessionMaker;
   };
 
   FakeDriver(std::string driverID, platform::hid::DeviceRef device)
       : driverID_(std::move(driverID)),
         device_(std::move(device)),
         location_(device_->numberProperty("LocationID").value_or(0)) {}
+  ~FakeDriver() override {
+    if (answers_.onDestroy) answers_.onDestroy();
+  }
+  FakeDriver(const FakeDriver&) = delete;
+  FakeDriver& operator=(const FakeDriver&) = delete;
 
   void configure(const std::function<void(Answers&)>& change) {
     std::lock_guard lock(mutex_);
@@ -84,10 +96,13 @@ class FakeDriver final : public MouseDeviceDriver {
       ++sessionRequests_;
       if (!answers_.givesSessions) return nullptr;
     }
-    return shared_from_this();
+    auto self = std::static_pointer_cast<FakeDriver>(shared_from_this());
+    if (const auto maker = answer().sessionMaker) return maker(self);
+    return self;
   }
   using MouseDeviceDriver::readMetrics;
   MouseDriverMetrics readMetrics(MouseDriverMetricFields fields) override {
+    callHook();
     std::lock_guard lock(mutex_);
     reads_.push_back(fields);
     return answers_.metrics;
@@ -105,7 +120,11 @@ class FakeDriver final : public MouseDeviceDriver {
     std::lock_guard lock(mutex_);
     return answers_;
   }
+  void callHook() const {
+    if (const auto hook = answer().onCall) hook();
+  }
   bool record(std::string write) {
+    callHook();
     std::lock_guard lock(mutex_);
     writes_.push_back(std::move(write));
     return answers_.writesSucceed;

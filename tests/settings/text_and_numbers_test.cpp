@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "settings/saturating_cast.hpp"
 #include "settings/unicode_text.hpp"
@@ -63,6 +64,19 @@ TEST(UnicodeTextTest, CountsAndCutsUserPerceivedCharacters) {
     EXPECT_EQ(graphemeCount(c.text), c.count) << c.text;
     EXPECT_EQ(graphemePrefix(c.text, c.cut), c.prefix) << c.text;
   }
+}
+
+TEST(UnicodeTextTest, CaseFoldsBeyondLowerCasing) {
+  struct Case {
+    std::string a;
+    std::string b;
+  };
+  // Pairs that lower-casing alone tells apart but letter case does not.
+  const std::vector<Case> same = {
+      {"STRASSE", "straße"}, {"ΣΟΦΟΣ", "σοφος"}, {"Ǆ", "ǆ"}, {"E\u0301", "\u00e9"}};
+  for (const Case& c : same) EXPECT_EQ(caseFolded(c.a), caseFolded(c.b)) << c.a << " " << c.b;
+  EXPECT_NE(caseFolded("Mouse"), caseFolded("Mause"));
+  EXPECT_EQ(caseFolded("\xffYES"), "\xffYES");
 }
 
 TEST(SaturatingCastTest, NeverUndefined) {
