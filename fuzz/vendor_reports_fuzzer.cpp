@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     default:
       for (std::int64_t version = 1; version <= 4; ++version)
-        (void)clikora::steelseries::decodeSettings(version, bytes);
+        for (const std::optional<std::int64_t> step : {std::optional<std::int64_t>{}, {50}, {0}})
+          (void)clikora::steelseries::decodeSettings(version, bytes, step);
   }
   return 0;
 }

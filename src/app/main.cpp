@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/input_interceptor.hpp"
 #include "app/posthog_analytics.hpp"
@@ -18,11 +19,8 @@
 #include "base/clock.hpp"
 #include "base/thread_serial_queue.hpp"
 #include "devices/device_catalog.hpp"
-#include "devices/mouse_device_driver_factory.hpp"
 #include "devices/mouse_device_manager.hpp"
-#include "drivers/logitech/logitech_hidpp_interface.hpp"
-#include "drivers/razer/razer_mouse_driver.hpp"
-#include "drivers/steelseries/steelseries_mouse_driver.hpp"
+#include "drivers/vendor_drivers.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/curl_http_client.hpp"
@@ -39,6 +37,7 @@
 #include "platform/qt/quit_on_signal.hpp"
 #include "platform/qt/single_instance.hpp"
 #include "platform/sim/memory_user_defaults.hpp"
+#include "platform/sim/mice/sim_mouse_fleet.hpp"
 #include "platform/sim/sim_accessibility.hpp"
 #include "platform/sim/sim_bundle.hpp"
 #include "platform/sim/sim_events.hpp"
@@ -79,28 +78,6 @@ class UnknownFrontmostApplication final : public platform::FrontmostApplication 
   }
 };
 
-// Puts the vendor protocol drivers in the factory's registry; the ids without a
-// driver yet keep their stand-ins, which build nothing.
-void installVendorDrivers() {
-  auto constructors = MouseDeviceDriverFactory::standInConstructors();
-  constructors.logitechHIDPP =
-      [](const platform::hid::DeviceRef& device) -> MouseDeviceDriverFactory::DriverPointer {
-    return LogitechHIDPPInterface::make(device);
-  };
-  constructors.razerUSB =
-      [](const platform::hid::DeviceRef& device,
-         const std::vector<std::int64_t>& pollingRateOptions,
-         std::uint8_t transactionID) -> MouseDeviceDriverFactory::DriverPointer {
-    return RazerMouseDriver::make(device, pollingRateOptions, transactionID);
-  };
-  constructors.steelSeries =
-      [](const platform::hid::DeviceRef& device,
-         const MouseDriverConfiguration& configuration) -> MouseDeviceDriverFactory::DriverPointer {
-    return SteelSeriesMouseDriver::make(device, configuration);
-  };
-  MouseDeviceDriverFactory::setConstructors(std::move(constructors));
-}
-
 // The operating-system services of one run, real or simulated.
 struct PlatformServices {
   std::shared_ptr<platform::UserDefaults> defaults;
@@ -114,6 +91,7 @@ struct PlatformServices {
   std::unique_ptr<platform::EventSystem> events;
   std::unique_ptr<platform::FrontmostApplication> frontmostApplication;
   std::shared_ptr<platform::hid::ManagerFactory> hidDevices;
+  std::shared_ptr<sim::SimMouseFleet> simulatedMice;  // a simulated run's mice
   std::string osVersion;
 };
 
@@ -151,7 +129,10 @@ PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue) 
   services.updater = std::make_shared<sim::SimUpdater>(mainQueue);
   services.events = std::make_unique<sim::SimEventSystem>();
   services.frontmostApplication = std::make_unique<sim::SimFrontmostApplication>();
-  services.hidDevices = std::make_shared<sim::SimHidRegistry>(mainQueue);
+  auto hidDevices = std::make_shared<sim::SimHidRegistry>(mainQueue);
+  // A simulated run starts with a small fleet of mice, one of each kind.
+  services.simulatedMice = std::make_shared<sim::SimMouseFleet>(*hidDevices);
+  services.hidDevices = hidDevices;
   services.osVersion = "Simulated";
   return services;
 }
@@ -236,6 +217,9 @@ int main(int argc, char** argv) {
       makeSerialQueue, smoothScroll, analytics});
   MouseInterceptorControl interceptorControl(interceptor);
 
+  if (services.simulatedMice)
+    for (const auto& line : services.simulatedMice->description())
+      std::cout << "Simulated mouse: " << line << "\n";
   installVendorDrivers();
   auto makeMouseDeviceManager = [&] {
     return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{

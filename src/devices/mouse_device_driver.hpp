@@ -67,6 +67,12 @@ class MouseDeviceDriver : public std::enable_shared_from_this<MouseDeviceDriver>
   virtual bool setDPI(std::int64_t dpi, const std::vector<std::int64_t>& options);
   virtual bool setPollingRate(std::int64_t hz);
   virtual bool setLighting(const MouseLightingZone& zone);
+  // The zone as an accepted setLighting(zone) leaves it on the mouse, with the
+  // driver's own limits (brightness, period) applied: what the program then shows.
+  // By default the zone itself. Sends nothing; safe on any thread.
+  [[nodiscard]] virtual MouseLightingZone writtenLightingZone(const MouseLightingZone& zone) const {
+    return zone;
+  }
 };
 
 }  // namespace clikora

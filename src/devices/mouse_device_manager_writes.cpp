@@ -184,9 +184,10 @@ bool MouseDeviceManager::setLighting(const MouseLightingZone& zone, const std::s
     refuse(std::string(kUnsupportedLighting));
     return false;
   }
+  // What the mouse will show is the zone within the driver's limits.
   submitWrite(
       driver, [zone](MouseDeviceDriver& target) { return target.setLighting(zone); },
-      [id, zone](MouseDeviceManager& self, bool accepted) {
+      [id, zone = driver->writtenLightingZone(zone)](MouseDeviceManager& self, bool accepted) {
         if (!accepted) {
           self.refuse(std::string(kLightingRefused));
           return;

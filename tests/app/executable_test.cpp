@@ -142,6 +142,11 @@ TEST_F(ExecutableTest, SimulatedRunStaysUpAndQuitsCleanlyWhenAsked) {
   ASSERT_TRUE(program.waitForOutput("Clikora is running on the simulated platform", kStartLimit))
       << program.output();
   EXPECT_TRUE(program.isAlive());
+  // The simulated system comes with one mouse of each kind.
+  for (const char* mouse :
+       {"Simulated mouse: G502 HERO", "Simulated mouse: USB Receiver",
+        "Simulated mouse: Razer DeathAdder V2", "Simulated mouse: SteelSeries Rival 310"})
+    EXPECT_NE(program.output().find(mouse), std::string::npos) << program.output();
 
   // A second launch hands over to the running one and ends at once.
   Program second({CLIKORA_EXECUTABLE, "--simulate"}, environment());

@@ -144,16 +144,17 @@ bool hasDPIListEnd(const Bytes& bytes) {
 std::vector<std::int64_t> decodeDPIList(const Bytes& bytes) {
   std::vector<std::int64_t> values;
   std::size_t i = 0;
-  while (i + 1 < bytes.size()) {
+  while (i + 1 < bytes.size() && values.size() < kMaxDPIOptions) {
     const std::int64_t w = word(bytes, i);
     if (w == 0) break;
     if ((w & 0xE000) == 0xE000) {
       if (values.empty() || i + 3 >= bytes.size()) return {};
       const std::int64_t step = w & 0x1FFF;
-      const std::int64_t upper = word(bytes, i + 2);
+      const std::int64_t upper = word(bytes, i + 2);  // a word: never above 65535
       const std::int64_t previous = values.back();
       if (step == 0 || previous >= upper) return {};
-      for (std::int64_t value = previous + step; value <= upper; value += step)
+      for (std::int64_t value = previous + step; value <= upper && values.size() < kMaxDPIOptions;
+           value += step)
         values.push_back(value);
       i += 4;
     } else {

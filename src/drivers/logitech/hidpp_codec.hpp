@@ -31,7 +31,10 @@ std::string decodeDeviceName(const Bytes& bytes);
 
 // Decodes a DPI list of big-endian words: 0 ends the list, a word with its top
 // three bits set is a step followed by the range's upper bound. Ascending and
-// distinct; empty when a range is malformed.
+// distinct; empty when a range is malformed. Whatever the device sends, the list
+// holds at most kMaxDPIOptions values: decoding stops there, so a hostile range
+// never costs more memory or time than that.
+inline constexpr std::size_t kMaxDPIOptions = 1024;
 std::vector<std::int64_t> decodeDPIList(const Bytes& bytes);
 // Whether the collected bytes hold a terminating zero word.
 bool hasDPIListEnd(const Bytes& bytes);

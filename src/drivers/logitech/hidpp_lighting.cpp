@@ -130,6 +130,14 @@ EffectWrite effectRecord(const MouseLightingZone& zone, bool supportsColor) {
   return write;
 }
 
+MouseLightingZone writtenZone(const MouseLightingZone& zone) {
+  const auto write = effectRecord(zone, zone.supportsColor);
+  MouseLightingZone written = zone;
+  written.intensityPercent = write.intensityPercent;
+  written.durationMs = write.periodMs;
+  return written;
+}
+
 std::uint16_t onboardCRC(std::span<const std::uint8_t> bytes) {
   std::uint16_t crc = 0xFFFF;
   for (const std::uint8_t byte : bytes) {

@@ -48,6 +48,8 @@ struct EffectWrite {
   std::int64_t intensityPercent = 0;
 };
 EffectWrite effectRecord(const MouseLightingZone& zone, bool supportsColor);
+// The zone as a write leaves it: the period and intensity effectRecord sends.
+MouseLightingZone writtenZone(const MouseLightingZone& zone);
 
 // CRC-16/CCITT-FALSE, as onboard-profile sectors carry it in their last two bytes.
 std::uint16_t onboardCRC(std::span<const std::uint8_t> bytes);

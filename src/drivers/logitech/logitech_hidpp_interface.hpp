@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -72,6 +73,7 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   bool setDPI(std::int64_t dpi, const std::vector<std::int64_t>& options) override;
   bool setPollingRate(std::int64_t hz) override;
   bool setLighting(const MouseLightingZone& zone) override;
+  [[nodiscard]] MouseLightingZone writtenLightingZone(const MouseLightingZone& zone) const override;
 
   [[nodiscard]] const platform::hid::DeviceRef& device() const { return device_; }
   [[nodiscard]] const std::shared_ptr<const Clock>& clock() const { return clock_; }
@@ -93,6 +95,13 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   // on an error reply, a refused send or no reply in time.
   std::optional<Bytes> call(std::uint8_t deviceIndex, std::uint8_t featureIndex,
                             std::uint8_t function, const Bytes& parameters = {});
+  // How many requests the mouse has answered (a reply or its own error reply) and
+  // how many were sent or attempted, since the interface opened. Safe on any thread.
+  [[nodiscard]] std::uint64_t answeredCallCount() const { return answeredCalls_.load(); }
+  [[nodiscard]] std::uint64_t attemptedCallCount() const { return attemptedCalls_.load(); }
+  // Whether the last call's send was refused or its reply never came (as opposed to
+  // an error reply).
+  [[nodiscard]] bool lastCallTimedOut() const { return lastCallTimedOut_.load(); }
   // The first queued report that passes the test, taken off the queue, or none.
   std::optional<Bytes> awaitResponse(std::chrono::nanoseconds timeout,
                                      const std::function<bool(const Bytes&)>& matching);
@@ -109,6 +118,22 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   int targetMatchScore(std::uint8_t deviceIndex, std::optional<std::int64_t> productID,
                        const std::string& productName);
   bool supportsMouseSettings(std::uint8_t deviceIndex);
+  // Drops what is known about the mouse at a device index (feature indexes, name,
+  // model ids, lighting), once it stops answering or another mouse answers there.
+  void forgetDeviceIndex(std::uint8_t deviceIndex);
+  // True when the mouse at a receiver slot is not the one whose facts are cached:
+  // the root feature places the device-information feature elsewhere, or its
+  // model ids differ. Never sends a request to a cached feature index.
+  bool slotHoldsAnotherMouse(std::uint8_t deviceIndex);
+  // The current target's device index and how often what was known about it has
+  // been dropped; a change tells a session that its cached facts are another
+  // mouse's.
+  struct SlotIdentity {
+    std::uint8_t deviceIndex = 0;
+    std::uint64_t generation = 0;
+    bool operator==(const SlotIdentity&) const = default;
+  };
+  [[nodiscard]] std::optional<SlotIdentity> targetSlot() const;
   bool storeResolvedDeviceIndex(std::uint8_t deviceIndex, const std::string& identifier,
                                 std::optional<std::int64_t> productID,
                                 const std::string& productName);
@@ -203,9 +228,14 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   mutable std::mutex metricsMutex_;
   std::mutex sessionsMutex_;
 
+  std::atomic<std::uint64_t> answeredCalls_{0};
+  std::atomic<std::uint64_t> attemptedCalls_{0};
+  std::atomic<bool> lastCallTimedOut_{false};
+
   // Used only inside target operations, one thread at a time.
   std::map<std::uint8_t, std::map<std::uint16_t, std::uint8_t>> featureIndexes_;
   std::map<std::uint8_t, std::string> deviceNames_;
+  std::map<std::uint8_t, std::set<std::int64_t>> slotModels_;
 
   // Guarded by metricsMutex_.
   std::map<std::uint8_t, std::vector<hidpp::LightingZoneMetadata>> lightingMetadataByDevice_;
@@ -216,6 +246,7 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   std::string targetProductName_;
   std::optional<std::uint8_t> deviceIndex_;
   std::map<std::string, TargetResolution> targetResolutions_;
+  std::map<std::uint8_t, std::uint64_t> slotGenerations_;
 
   // Guarded by sessionsMutex_.
   std::map<std::string, std::shared_ptr<LogitechHIDPPSession>> sessions_;

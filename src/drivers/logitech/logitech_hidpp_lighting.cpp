@@ -34,15 +34,21 @@ std::vector<hidpp::LightingZoneMetadata> LogitechHIDPPInterface::lightingMetadat
   const bool supportsColor = (capabilities & 0x08) == 0;
   const bool canRead = (capabilities & 0x01) != 0 && (capabilities & 0x02) == 0;
 
+  // A request without an answer ends the discovery with nothing kept: a mouse
+  // that went quiet half-way would otherwise keep a partial zone list for good,
+  // and each further zone would cost another time-out. Refused zones and effect
+  // slots (error replies) are skipped.
   std::vector<hidpp::LightingZoneMetadata> zones;
   for (std::uint8_t zone = 0; zone < zoneCount; ++zone) {
     const auto zoneInfo = call(deviceIndex, *feature, 1, {zone});
+    if (!zoneInfo && lastCallTimedOut()) return {};
     if (!zoneInfo) continue;
     const std::int64_t location = (*zoneInfo)[1] * 256 + (*zoneInfo)[2];
     const std::uint8_t effectCount = std::min((*zoneInfo)[3], kMaxEffectSlots);
     hidpp::LightingZoneMetadata metadata;
     for (std::uint8_t slot = 0; slot < effectCount; ++slot) {
       const auto effectInfo = call(deviceIndex, *feature, 2, {zone, slot});
+      if (!effectInfo && lastCallTimedOut()) return {};
       if (!effectInfo) continue;
       if (const auto effect = hidpp::lightingEffect((*effectInfo)[2] * 256 + (*effectInfo)[3]))
         metadata.effectIndexes[*effect] = slot;
@@ -129,12 +135,13 @@ bool LogitechHIDPPInterface::setLighting(const MouseLightingZone& zone) {
     ok = setOnboardLighting(p, zone.id, *deviceIndex);
   if (!ok) return false;
 
-  MouseLightingZone stored = zone;
-  stored.intensityPercent = write.intensityPercent;
-  stored.durationMs = write.periodMs;
   std::lock_guard lock(metricsMutex_);
-  lightingZonesByDevice_[*deviceIndex][zone.id] = std::move(stored);
+  lightingZonesByDevice_[*deviceIndex][zone.id] = writtenLightingZone(zone);
   return true;
+}
+
+MouseLightingZone LogitechHIDPPInterface::writtenLightingZone(const MouseLightingZone& zone) const {
+  return hidpp::writtenZone(zone);
 }
 
 }  // namespace clikora

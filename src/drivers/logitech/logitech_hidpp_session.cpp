@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "drivers/logitech/hidpp_lighting.hpp"
 #include "drivers/logitech/logitech_hidpp_interface.hpp"
 
 namespace clikora {
@@ -99,21 +100,38 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
         due.insert(MouseDriverMetricFields::connection);
       if (!due.isEmpty()) lastTransportAttempt_ = now;
     }
-    if (due.isEmpty()) return cachedMetricsLocked(fields, std::nullopt);
+    if (due.isEmpty()) {
+      // A mouse that stopped answering stays away until it answers again.
+      const std::optional<bool> away =
+          fields.contains(MouseDriverMetricFields::connection) && lastReadFailed_
+              ? std::optional<bool>(false)
+              : std::nullopt;
+      return cachedMetricsLocked(fields, away);
+    }
   }
 
   MouseDriverMetrics read;
   std::vector<std::int64_t> rateOptions;
+  bool answered = false;
+  std::optional<LogitechHIDPPInterface::SlotIdentity> slot;
   interface->withTarget(target_, [&] {
+    const auto answeredBefore = interface->answeredCallCount();
+    const auto attemptedBefore = interface->attemptedCallCount();
     read = interface->readMetrics(due);
     rateOptions = interface->pollingRateOptions();
+    // Only an answer to this read counts, never what the interface has cached; a
+    // read that needed no request at all rests on an index validated moments ago.
+    answered = interface->answeredCallCount() != answeredBefore ||
+               (interface->attemptedCallCount() == attemptedBefore && read.isConnected == true);
+    slot = interface->targetSlot();
   });
   const Uptime done = clock_->uptime();
 
   std::lock_guard lock(metricsMutex_);
-  const bool succeeded = read.batteryPercent || read.dpi || read.pollingRateHz || read.deviceName ||
-                         read.dpiOptions || read.lightingZones || !rateOptions.empty() ||
-                         (due == MouseDriverMetricFields::connection && read.isConnected == true);
+  // Another mouse answers where this one was: nothing cached is its.
+  if (slot && slot_ && *slot != *slot_) forgetMouseLocked();
+  if (slot) slot_ = slot;
+  const bool succeeded = answered && read.isConnected == true;
   if (read.batteryPercent) cachedBatteryPercent_ = read.batteryPercent;
   if (read.dpi) cachedDPI_ = read.dpi;
   if (read.pollingRateHz) cachedPollingRate_ = read.pollingRateHz;
@@ -127,6 +145,7 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
     capabilitiesResolved_ = true;
   if (due.contains(MouseDriverMetricFields::lighting) && read.lightingZones)
     lightingResolved_ = true;
+  lastReadFailed_ = !succeeded;
   if (succeeded) {
     metricsFailureCount_ = 0;
     metricsRetryAfter_.reset();
@@ -135,8 +154,26 @@ MouseDriverMetrics LogitechHIDPPSession::readMetrics(MouseDriverMetricFields fie
     metricsRetryAfter_ = done + backOff(metricsFailureCount_);
   }
   std::optional<bool> connected;
-  if (fields.contains(MouseDriverMetricFields::connection) && succeeded) connected = true;
+  if (fields.contains(MouseDriverMetricFields::connection)) connected = succeeded;
   return cachedMetricsLocked(fields, connected);
+}
+
+void LogitechHIDPPSession::forgetMouseLocked() {
+  cachedBatteryPercent_.reset();
+  cachedDPI_.reset();
+  cachedPollingRate_.reset();
+  cachedDeviceName_.reset();
+  cachedDPIOptions_.clear();
+  cachedPollingRateOptions_.clear();
+  cachedLightingZones_.clear();
+  capabilitiesResolved_ = false;
+  lightingResolved_ = false;
+  lastBatteryAttempt_.reset();
+  lastDPIAttempt_.reset();
+  lastPollingRateAttempt_.reset();
+  lastNameAttempt_.reset();
+  lastCapabilitiesAttempt_.reset();
+  lastLightingAttempt_.reset();
 }
 
 MouseDriverMetrics LogitechHIDPPSession::cachedMetricsLocked(
@@ -188,6 +225,10 @@ bool LogitechHIDPPSession::setPollingRate(std::int64_t hz) {
   return true;
 }
 
+MouseLightingZone LogitechHIDPPSession::writtenLightingZone(const MouseLightingZone& zone) const {
+  return hidpp::writtenZone(zone);
+}
+
 bool LogitechHIDPPSession::setLighting(const MouseLightingZone& zone) {
   const auto interface = interface_.lock();
   if (!interface || !canChangeLighting()) return false;
@@ -196,7 +237,7 @@ bool LogitechHIDPPSession::setLighting(const MouseLightingZone& zone) {
   std::lock_guard lock(metricsMutex_);
   const auto cached = std::find_if(cachedLightingZones_.begin(), cachedLightingZones_.end(),
                                    [&](const MouseLightingZone& z) { return z.id == zone.id; });
-  if (cached != cachedLightingZones_.end()) *cached = zone;
+  if (cached != cachedLightingZones_.end()) *cached = writtenLightingZone(zone);
   lastLightingAttempt_ = clock_->uptime();
   writeSucceededLocked();
   return true;

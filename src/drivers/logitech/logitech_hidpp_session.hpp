@@ -8,10 +8,9 @@
 
 #include "base/clock.hpp"
 #include "devices/mouse_device_driver.hpp"
+#include "drivers/logitech/logitech_hidpp_interface.hpp"
 
 namespace clikora {
-
-class LogitechHIDPPInterface;
 
 // The driver of one mouse served by a Logitech HID++ interface. It caches every
 // metric, asks the mouse only for what is due, backs off after failed reads, and
@@ -42,6 +41,7 @@ class LogitechHIDPPSession final : public MouseDeviceDriver {
   bool setDPI(std::int64_t dpi, const std::vector<std::int64_t>& options) override;
   bool setPollingRate(std::int64_t hz) override;
   bool setLighting(const MouseLightingZone& zone) override;
+  [[nodiscard]] MouseLightingZone writtenLightingZone(const MouseLightingZone& zone) const override;
 
   [[nodiscard]] const MouseDeviceTarget& target() const { return target_; }
 
@@ -52,6 +52,9 @@ class LogitechHIDPPSession final : public MouseDeviceDriver {
   MouseDriverMetrics cachedMetricsLocked(MouseDriverMetricFields fields,
                                          std::optional<bool> isConnected) const;
   void writeSucceededLocked();
+  // Forgets every fact of the mouse and makes each one due, once another mouse
+  // answers in its place.
+  void forgetMouseLocked();
 
   const std::weak_ptr<LogitechHIDPPInterface> interface_;
   const MouseDeviceTarget target_;
@@ -74,6 +77,8 @@ class LogitechHIDPPSession final : public MouseDeviceDriver {
   std::optional<Uptime> lastTransportAttempt_;
   std::optional<Uptime> metricsRetryAfter_;
   int metricsFailureCount_ = 0;
+  bool lastReadFailed_ = false;
+  std::optional<LogitechHIDPPInterface::SlotIdentity> slot_;
   bool capabilitiesResolved_ = false;
   bool lightingResolved_ = false;
 };

@@ -71,7 +71,11 @@ std::optional<std::uint8_t> LogitechHIDPPInterface::resolvedDeviceIndex() {
   if (current) {
     const std::uint8_t c = *current;
     if (validatedAt && started - *validatedAt < kTrustedFor) return c;
-    const int score = ping(c) ? targetMatchScore(c, productID, name) : 0;
+    const bool answers = ping(c);
+    // A slot that stops answering or holds another mouse keeps nothing of the
+    // mouse it had: its feature indexes may mean something else now.
+    if (!answers || slotHoldsAnotherMouse(c)) forgetDeviceIndex(c);
+    const int score = answers ? targetMatchScore(c, productID, name) : 0;
     if (score == 2 || (score == 1 && supportsMouseSettings(c))) return store(c);
     std::lock_guard lock(metricsMutex_);
     const auto it = targetResolutions_.find(identifier);
@@ -86,7 +90,10 @@ std::optional<std::uint8_t> LogitechHIDPPInterface::resolvedDeviceIndex() {
   std::optional<std::uint8_t> remembered;
   std::vector<std::uint8_t> receiverSlots;
   for (const std::uint8_t candidate : kCandidates) {
-    if (!ping(candidate)) continue;
+    if (!ping(candidate)) {
+      forgetDeviceIndex(candidate);
+      continue;
+    }
     const int score = targetMatchScore(candidate, productID, name);
     if (score == 2) return store(candidate);
     if (score == 1 && !remembered && supportsMouseSettings(candidate)) remembered = candidate;
@@ -121,6 +128,43 @@ bool LogitechHIDPPInterface::supportsMouseSettings(std::uint8_t deviceIndex) {
   return false;
 }
 
+void LogitechHIDPPInterface::forgetDeviceIndex(std::uint8_t deviceIndex) {
+  bool knewSomething = featureIndexes_.erase(deviceIndex) > 0;
+  knewSomething = deviceNames_.erase(deviceIndex) > 0 || knewSomething;
+  knewSomething = slotModels_.erase(deviceIndex) > 0 || knewSomething;
+  std::lock_guard lock(metricsMutex_);
+  knewSomething = lightingMetadataByDevice_.erase(deviceIndex) > 0 || knewSomething;
+  knewSomething = lightingZonesByDevice_.erase(deviceIndex) > 0 || knewSomething;
+  if (deviceIndex_ == deviceIndex) cachedPollingRateOptions_.clear();
+  if (knewSomething) ++slotGenerations_[deviceIndex];
+}
+
+bool LogitechHIDPPInterface::slotHoldsAnotherMouse(std::uint8_t deviceIndex) {
+  if (deviceIndex < 1 || deviceIndex > 6) return false;  // a wired mouse cannot change
+  const auto known = featureIndexes_.find(deviceIndex);
+  if (known == featureIndexes_.end()) return false;  // nothing cached to be wrong
+  // Asked through the root feature, which is index 0 on every mouse.
+  const auto lookup = call(deviceIndex, 0, 0, {0x00, 0x03});
+  if (!lookup) return false;
+  const std::uint8_t infoIndex = (*lookup)[0];
+  if (const auto cached = known->second.find(0x0003);
+      cached != known->second.end() && cached->second != infoIndex)
+    return true;
+  known->second[0x0003] = infoIndex;
+  if (infoIndex == 0) return false;
+  std::optional<std::set<std::int64_t>> recorded;
+  if (const auto it = slotModels_.find(deviceIndex); it != slotModels_.end()) recorded = it->second;
+  const auto models = deviceProductIDs(deviceIndex);
+  return recorded && !models.empty() && models != *recorded;
+}
+
+std::optional<LogitechHIDPPInterface::SlotIdentity> LogitechHIDPPInterface::targetSlot() const {
+  std::lock_guard lock(metricsMutex_);
+  if (!deviceIndex_) return std::nullopt;
+  const auto generation = slotGenerations_.find(*deviceIndex_);
+  return SlotIdentity{*deviceIndex_, generation == slotGenerations_.end() ? 0 : generation->second};
+}
+
 bool LogitechHIDPPInterface::storeResolvedDeviceIndex(std::uint8_t deviceIndex,
                                                       const std::string& identifier,
                                                       std::optional<std::int64_t> productID,
@@ -149,6 +193,9 @@ std::set<std::int64_t> LogitechHIDPPInterface::deviceProductIDs(std::uint8_t dev
     if (id != 0) ids.insert(id);
     offset += 2;
   }
+  // The first answer is kept, so that a revalidation can tell another mouse in
+  // the same slot.
+  slotModels_.try_emplace(deviceIndex, ids);
   return ids;
 }
 

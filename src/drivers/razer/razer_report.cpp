@@ -79,10 +79,9 @@ std::optional<std::int64_t> pollingRate(const Report& reply) {
 }
 
 DPIStages dpiStages(const Report& reply) {
-  constexpr std::size_t maxStages = 5;
   constexpr std::size_t entrySize = 7;
   const std::size_t active = argument(reply, 1);
-  const std::size_t count = std::min<std::size_t>(argument(reply, 2), maxStages);
+  const std::size_t count = std::min<std::size_t>(argument(reply, 2), kMaxStages);
   DPIStages stages;
   for (std::size_t k = 0; k < count; ++k) {
     // Entry k: stage id, X high, X low, Y high, Y low, two more bytes.
@@ -113,8 +112,12 @@ std::optional<std::uint8_t> pollingRateValue(std::int64_t hz) {
 
 std::optional<std::vector<std::uint8_t>> stageTableArguments(
     std::int64_t dpi, const std::vector<std::int64_t>& options) {
+  // The frame has room for five stages; a table of any other size would declare a
+  // count its content does not hold, and the mouse would keep fewer stages than
+  // the driver believes it has.
+  if (options.empty() || options.size() > kMaxStages) return std::nullopt;
   const auto found = std::find(options.begin(), options.end(), dpi);
-  if (found == options.end() || options.size() > 255) return std::nullopt;
+  if (found == options.end()) return std::nullopt;
   if (std::any_of(options.begin(), options.end(),
                   [](std::int64_t option) { return option < 0 || option > 0xFFFF; }))
     return std::nullopt;

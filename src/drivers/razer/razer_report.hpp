@@ -48,6 +48,9 @@ inline constexpr Command pollingRateWrite{0x01, 0x00, 0x05};
 [[nodiscard]] std::optional<std::int64_t> dpi(const Report& reply);
 [[nodiscard]] std::optional<std::int64_t> pollingRate(const Report& reply);
 
+// The most DPI stages a stage table carries, read or written.
+inline constexpr std::size_t kMaxStages = 5;
+
 // The decoded DPI stage table: the distinct non-zero X resolutions in entry order
 // and the DPI of the active stage when it lies within that list.
 struct DPIStages {
@@ -61,8 +64,8 @@ struct DPIStages {
 [[nodiscard]] std::optional<std::uint8_t> pollingRateValue(std::int64_t hz);
 
 // The arguments of a stage table write that makes `dpi` active among `options`:
-// none when `dpi` is not an option or the table cannot be carried (more than 255
-// options, or a DPI outside 0 to 65535).
+// none when `dpi` is not an option or the table cannot be carried (no options,
+// more than kMaxStages, or a DPI outside 0 to 65535).
 [[nodiscard]] std::optional<std::vector<std::uint8_t>> stageTableArguments(
     std::int64_t dpi, const std::vector<std::int64_t>& options);
 

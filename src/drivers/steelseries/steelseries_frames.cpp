@@ -7,6 +7,8 @@ namespace clikora::steelseries {
 namespace {
 
 constexpr std::size_t minimumSettingsSize = 32;
+// Version 2 mice without a configured step count their stages in hundreds.
+constexpr std::int64_t defaultDPIStep = 100;
 
 std::optional<std::uint8_t> asByte(std::int64_t value) {
   if (value < 0 || value > 0xFF) return std::nullopt;
@@ -40,17 +42,24 @@ std::uint8_t settingsCommand(std::int64_t version) {
   return version == 2 ? 0x92 : 0x16;
 }
 
-std::optional<Settings> decodeSettings(std::int64_t version, std::span<const std::uint8_t> reply) {
+std::optional<Settings> decodeSettings(std::int64_t version, std::span<const std::uint8_t> reply,
+                                       std::optional<std::int64_t> dpiStep) {
   if (reply.size() < minimumSettingsSize) return std::nullopt;
   Settings settings;
   if (version == 2) {
     settings.activeStage = std::clamp<std::int64_t>(std::int64_t{reply[1]} - 1, 0, 1);
     const std::size_t index = 2 + 2 * static_cast<std::size_t>(settings.activeStage);
-    settings.dpi = (std::int64_t{reply[index]} + 1) * 100;
+    const std::int64_t step = dpiStep.value_or(defaultDPIStep);
+    if (step > 0) settings.dpi = (std::int64_t{reply[index]} + 1) * step;
   } else {
     settings.activeStage = std::clamp<std::int64_t>(std::int64_t{reply[0]} - 1, 0, 1);
   }
   return settings;
+}
+
+bool hasDPIEncoding(std::int64_t version, std::optional<std::int64_t> dpiStep) {
+  if (version < 1 || version > 3) return false;
+  return dpiStep ? *dpiStep > 0 : version == 1;
 }
 
 std::optional<Bytes> dpiFrame(std::int64_t version, std::int64_t dpi, std::int64_t stage,

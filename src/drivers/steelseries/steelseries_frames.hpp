@@ -25,9 +25,17 @@ struct Settings {
   std::optional<std::int64_t> dpi;
   bool operator==(const Settings&) const = default;
 };
-// Decodes a settings reply of at least 32 bytes; none for a shorter one.
+// Decodes a settings reply of at least 32 bytes; none for a shorter one. A version 2
+// stage byte reads back as (byte + 1) × `dpiStep`, the inverse of dpiFrame's
+// encoding, or × 100 when the mouse has no step; a step that is not positive has no
+// decoding and leaves the DPI unknown.
 [[nodiscard]] std::optional<Settings> decodeSettings(std::int64_t version,
-                                                     std::span<const std::uint8_t> reply);
+                                                     std::span<const std::uint8_t> reply,
+                                                     std::optional<std::int64_t> dpiStep);
+
+// Whether dpiFrame can encode a DPI for this version and step: a positive step,
+// or version 1's position among the options when there is no step.
+[[nodiscard]] bool hasDPIEncoding(std::int64_t version, std::optional<std::int64_t> dpiStep);
 
 // The frame that sets `dpi` in `stage` (counted from 0), or none when the version
 // has no such frame or the DPI cannot be encoded in one byte. The value is the DPI

@@ -65,7 +65,7 @@ std::vector<std::int64_t> SteelSeriesMouseDriver::pollingRateOptions() const {
 
 bool SteelSeriesMouseDriver::canChangeDPI() const {
   std::lock_guard lock(metricsLock_);
-  return protocolConfirmed_ && protocolVersion_ >= 1 && protocolVersion_ <= 3 &&
+  return protocolConfirmed_ && steelseries::hasDPIEncoding(protocolVersion_, dpiStep_) &&
          !supportedDPIOptions_.empty();
 }
 
@@ -89,7 +89,9 @@ bool SteelSeriesMouseDriver::confirmProtocol(Uptime now) {
     if (!due) return protocolConfirmed_;
     lastProtocolAttempt_ = now;
   }
-  // Any reply of 2 or 3 bytes is an answer; its content is not examined.
+  // Any reply of 2 or 3 bytes is an answer; its content is not examined. The
+  // protocol gives nothing better to match: the probe's reply carries no command
+  // echo, so an unrelated report of that size would pass as well.
   const bool answered = channel_
                             ->request(steelseries::probeCommand(protocolVersion_),
                                       steelseries::reportSize(protocolVersion_), 2, 3)
@@ -115,7 +117,7 @@ std::optional<steelseries::Settings> SteelSeriesMouseDriver::requestSettings() {
   const auto reply = channel_->requestUnlocked(steelseries::settingsCommand(protocolVersion_), 64,
                                                32, std::nullopt);
   if (!reply) return std::nullopt;
-  return steelseries::decodeSettings(protocolVersion_, *reply);
+  return steelseries::decodeSettings(protocolVersion_, *reply, dpiStep_);
 }
 
 // Reads --------------------------------------------------------------------------------
@@ -196,8 +198,10 @@ bool SteelSeriesMouseDriver::setDPI(std::int64_t dpi, const std::vector<std::int
   const auto transaction = channel_->beginTransaction();
   if (!channel_->send(*frame)) return false;
   if (!channel_->send(steelseries::saveFrame(protocolVersion_))) return false;
+  // Versions 1 and 3 never confirm a change: for them success only means that
+  // both frames were sent. Version 2 reports its DPI: the write counts only when
+  // the mouse shows it.
   if (protocolVersion_ == 2) {
-    // Version 2 reports its DPI: the write counts only when the mouse shows it.
     const auto settings = requestSettings();
     if (!settings || settings->dpi != dpi) return false;
   }
@@ -218,6 +222,7 @@ bool SteelSeriesMouseDriver::setPollingRate(std::int64_t hz) {
     if (!channel_->send(*frame)) return false;
     if (!channel_->send(steelseries::saveFrame(protocolVersion_))) return false;
   }
+  // No version reads its rate back: success only means that both frames were sent.
   std::lock_guard lock(metricsLock_);
   cachedPollingRate_ = hz;
   return true;

@@ -105,6 +105,28 @@ TEST(HidppDPIList, DecodesValuesAndRanges) {
   EXPECT_FALSE(hasDPIListEnd({0x01, 0x00, 0x00, 0x01}));
 }
 
+// 80 copies of "1, then every value up to 65535": 480 bytes that would expand to
+// over five million values.
+Bytes hostileDPIList() {
+  Bytes bytes;
+  for (int copy = 0; copy < 80; ++copy)
+    bytes.insert(bytes.end(), {0x00, 0x01, 0xE0, 0x01, 0xFF, 0xFF});
+  return bytes;
+}
+
+TEST(HidppDPIList, StaysBoundedWhateverTheDeviceSends) {
+  const auto values = decodeDPIList(hostileDPIList());
+  ASSERT_EQ(values.size(), kMaxDPIOptions);
+  EXPECT_EQ(values.front(), 1);
+  EXPECT_EQ(values.back(), 1024);
+  Bytes plain;
+  for (int value = 1; value <= 2000; ++value)
+    plain.insert(plain.end(),
+                 {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+  EXPECT_EQ(decodeDPIList(plain).size(), kMaxDPIOptions);
+  EXPECT_EQ(decodeDPIList({0x00, 0x64, 0xE0, 0x64, 0xFF, 0xFF}).back(), 65500);
+}
+
 TEST(HidppBattery, FollowsTheDischargeCurve) {
   const std::vector<std::pair<std::int64_t, std::int64_t>> cases = {
       {4300, 100}, {4186, 100}, {4100, 93}, {3859, 60}, {3835, 55},

@@ -1,5 +1,6 @@
 #include <chrono>
 
+#include "drivers/logitech/hidpp_codec.hpp"
 #include "logitech_test_support.hpp"
 
 namespace clikora::testing {
@@ -31,6 +32,17 @@ SimHidppMouseSpec withFeatures(std::vector<std::uint16_t> features) {
   SimHidppMouseSpec spec;
   spec.features = std::move(features);
   return spec;
+}
+
+TEST_F(HidppFeaturesTest, HostileDPIListIsCutAtTheBound) {
+  auto spec = withFeatures({0x2202});
+  spec.dpiList.clear();
+  for (int copy = 0; copy < 80; ++copy)
+    spec.dpiList.insert(spec.dpiList.end(), {0x00, 0x01, 0xE0, 0x01, 0xFF, 0xFF});
+  auto interface = wired(spec);
+  const auto options = interface->availableDPIOptions(0xFF);
+  EXPECT_EQ(options.size(), hidpp::kMaxDPIOptions);
+  EXPECT_EQ(options.back(), 1024);
 }
 
 TEST_F(HidppFeaturesTest, CurrentDPIPrefersTheExtendedFeature) {

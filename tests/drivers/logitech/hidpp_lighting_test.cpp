@@ -124,6 +124,21 @@ TEST_F(HidppLightingTest, DiscoversZonesOnceAndDropsZonesWithoutKnownEffects) {
   EXPECT_TRUE(takeSent(device).empty());
 }
 
+TEST_F(HidppLightingTest, DiscoveryStopsAtTheFirstTimeOutAndKeepsNothing) {
+  auto interface = wired(lightingMouse(), 30ms);
+  bus->addFault({SimReplyFault::drop, std::nullopt, 0x8070, 1, 1});  // zone 0's information
+  EXPECT_TRUE(interface->lightingMetadata(0xFF).empty());
+  const auto requests = requestsTo(2);
+  const auto zoneQueries = std::count_if(requests.begin(), requests.end(), [](const Bytes& bytes) {
+    return (bytes[3] >> 4) == 1 || (bytes[3] >> 4) == 2;
+  });
+  EXPECT_EQ(zoneQueries, 1) << "one time-out, then nothing more is asked";
+
+  const auto zones = interface->lightingZones(0xFF);
+  ASSERT_TRUE(zones) << "the mouse answers again: its zones come on the next read";
+  EXPECT_EQ(zones->size(), 2u);
+}
+
 TEST_F(HidppLightingTest, BoundsZoneAndEffectCounts) {
   auto spec = lightingMouse();
   spec.reportedZoneCount = 40;
@@ -200,6 +215,8 @@ TEST_F(HidppLightingTest, WriteTranscriptAndCachedZone) {
   EXPECT_EQ((*zones)[0].effect, Effect::cycle);
   EXPECT_EQ((*zones)[0].durationMs, 1000) << "stored with the clamped period";
   EXPECT_EQ((*zones)[0].color, kBlue);
+  EXPECT_EQ(interface->writtenLightingZone(zone(0, Effect::breathing, kBlue, 0, 25000)),
+            zone(0, Effect::breathing, kBlue, 1, 20000));
 
   EXPECT_FALSE(interface->setLighting(zone(5, Effect::solid, kBlue, 100, 2000))) << "unknown zone";
   EXPECT_FALSE(interface->setLighting(zone(1, Effect::cycle, kBlue, 100, 2000)))

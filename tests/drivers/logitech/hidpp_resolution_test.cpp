@@ -59,7 +59,9 @@ TEST_F(HidppResolutionTest, TrustsAnAcceptedIndexForTenSecondsThenRevalidates) {
   EXPECT_TRUE(takeSent(receiverDevice).empty());
   advance(2s);
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
-  EXPECT_EQ(takeSent(receiverDevice), std::vector<Bytes>{ping(2)}) << "the name is cached";
+  EXPECT_EQ(takeSent(receiverDevice),
+            (std::vector<Bytes>{ping(2), request(2, 0, 0, {0x00, 0x03}), request(2, 1, 0)}))
+      << "the name is cached; the slot's model is checked through the root feature";
   advance(9s);
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
   EXPECT_TRUE(takeSent(receiverDevice).empty()) << "revalidation refreshed the time";

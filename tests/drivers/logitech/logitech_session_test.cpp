@@ -165,22 +165,23 @@ TEST_F(LogitechSessionTest, ConnectionProbeOnlyResolvesTheIndex) {
   EXPECT_TRUE(sent().empty());
   advance(2s);
   EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, true);
-  EXPECT_EQ(sent(),
-            std::vector<Bytes>{request(2, 0, 1, {0, 0, LogitechHIDPPInterface::kPingData})});
+  EXPECT_EQ(sent(), (std::vector<Bytes>{request(2, 0, 1, {0, 0, LogitechHIDPPInterface::kPingData}),
+                                        request(2, 0, 0, {0x00, 0x03}), request(2, 1, 0)}))
+      << "a ping, then the slot's model through the root feature";
 }
 
 TEST_F(LogitechSessionTest, UnreachableMouseBacksOffUpToAMinute) {
   g502->setPoweredOn(false);
   auto g = session("g502", "G502 X PLUS", 0xC099);
-  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, std::nullopt);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, false);
   EXPECT_FALSE(sent().empty());
   for (const auto wait : {5s, 10s, 20s, 40s, 60s, 60s}) {
     advance(wait - 1s);
     const auto during = g->readMetrics(Fields::all);
     EXPECT_TRUE(sent().empty()) << "no request during the back-off of " << wait.count() << " s";
-    EXPECT_EQ(during.isConnected, std::nullopt);
+    EXPECT_EQ(during.isConnected, false);
     advance(1s);
-    EXPECT_EQ(g->readMetrics(Fields::all).isConnected, std::nullopt);
+    EXPECT_EQ(g->readMetrics(Fields::all).isConnected, false);
     EXPECT_FALSE(sent().empty()) << "asked again after " << wait.count() << " s";
   }
   g502->setPoweredOn(true);
@@ -208,18 +209,54 @@ TEST_F(LogitechSessionTest, OneAnsweredMetricMakesTheReadASuccess) {
   EXPECT_FALSE(sent().empty()) << "no back-off";
 }
 
-TEST_F(LogitechSessionTest, KnownReportRatesCountAsAnAnswerUntilAnotherMouseIsServed) {
+TEST_F(LogitechSessionTest, SwitchedOffMouseBacksOffAndReadsAway) {
   auto g = session("g502", "G502 X PLUS", 0xC099);
   auto m = session("mx", "MX Master 3S", 0xB034);
   ASSERT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  ASSERT_EQ(m->readMetrics(Fields::all).isConnected, true);
   g502->setPoweredOn(false);
   advance(61s);
-  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, true) << "the interface still has its rates";
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, false) << "known report rates are no answer";
   EXPECT_EQ(m->readMetrics(Fields::all).isConnected, true);
-  EXPECT_EQ(m->pollingRateOptions(), (Values{1000, 250, 125}));
+  sent();
+  for (int second = 0; second < 4; ++second) {
+    advance(1s);
+    EXPECT_EQ(g->readMetrics(Fields::all).isConnected, false);
+    EXPECT_EQ(m->readMetrics(Fields::all).dpi, 1000);
+  }
+  for (const auto& bytes : sent())
+    EXPECT_EQ(bytes[1], 1) << "while it backs off, only the other mouse is asked";
+  g502->setPoweredOn(true);
+  advance(60s);
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, true);
+}
+
+TEST_F(LogitechSessionTest, RepairedSlotShowsTheNewMouseAndNeverItsOldIndexes) {
+  bus->pair(1, nullptr);  // the receiver's only mouse is the G502 in slot 2
+  auto r = session("receiver-mouse", "USB Receiver", 0xC547);
+  const auto first = r->readMetrics(Fields::all);
+  ASSERT_EQ(first.deviceName, "G502 X PLUS");
+  ASSERT_EQ(first.batteryPercent, 80);
+  advance(11s);
+  ASSERT_EQ(r->readMetrics(Fields::connection).isConnected, true);  // revalidated, models known
+
+  bus->pair(2, mx);
+  sent();
   advance(61s);
-  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, std::nullopt);
-  EXPECT_EQ(g->pollingRateOptions(), (Values{125, 250, 500, 1000})) << "caches are kept";
+  EXPECT_EQ(r->readMetrics(Fields::all).isConnected, true);
+  advance(1s);
+  const auto metrics = r->readMetrics(Fields::all);
+  EXPECT_EQ(metrics.deviceName, "MX Master 3S");
+  EXPECT_EQ(metrics.batteryPercent, 55);
+  EXPECT_EQ(metrics.dpiOptions, (Values{400, 1000, 4000}));
+  // The G502's extended DPI, extended rate and unified battery sat at indexes 3 to
+  // 5; on the MX Master those hold other features, which these requests would
+  // misuse.
+  const std::vector<Bytes> g502Only = {request(2, 3, 5, {0}), request(2, 4, 2), request(2, 5, 1)};
+  for (const auto& bytes : sent())
+    EXPECT_FALSE(std::find(g502Only.begin(), g502Only.end(), bytes) != g502Only.end())
+        << "a request meant for the G502's feature at index " << int(bytes[2]) << ", function "
+        << (bytes[3] >> 4);
 }
 
 TEST_F(LogitechSessionTest, WritesNeedKnownCapabilitiesAndUpdateTheCaches) {
@@ -331,7 +368,7 @@ TEST_F(LogitechSessionTest, VanishedReceiverFailsReadsAtOnce) {
   auto fresh = session("g502", "G502 X PLUS", 0xC099);
   registry.disconnect(receiver);
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_EQ(fresh->readMetrics(Fields::all).isConnected, std::nullopt);
+  EXPECT_EQ(fresh->readMetrics(Fields::all).isConnected, false);
   EXPECT_FALSE(fresh->setDPI(1600, {1600}));
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "no request waits for a reply";
 }

@@ -22,9 +22,11 @@ using sim::directorySector;
 using sim::reply;
 using sim::request;
 using sim::SimHidppBus;
+using sim::SimHidppFault;
 using sim::SimHidppMouse;
 using sim::SimHidppMouseSpec;
 using sim::SimLightingZone;
+using sim::SimReplyFault;
 using sim::withCRC;
 
 inline constexpr std::int64_t kLocation = 0x14200000;

@@ -278,6 +278,22 @@ TEST_F(RazerDriverTest, EmptyStageTableIsAFailureRetriedAfterFiveSeconds) {
   EXPECT_TRUE(device->sentReports().empty());
 }
 
+TEST_F(RazerDriverTest, StageTablesBeyondFiveStagesAreRefusedUnsent) {
+  auto driver = makeDriver();
+  ASSERT_TRUE(driver->setDPI(1600, {800, 1600, 3200}));
+  clear();
+  for (const std::size_t count : {6U, 12U}) {
+    std::vector<std::int64_t> options;
+    for (std::size_t k = 1; k <= count; ++k) options.push_back(static_cast<std::int64_t>(k) * 400);
+    EXPECT_FALSE(driver->setDPI(400, options)) << count << " stages";
+  }
+  EXPECT_TRUE(device->sentReports().empty());
+  EXPECT_EQ(mouse.state().stages.size(), 3U);
+  EXPECT_EQ(driver->readMetrics(Fields::dpi | Fields::capabilities).dpiOptions,
+            (std::vector<std::int64_t>{800, 1600, 3200}))
+      << "the cache still matches the mouse";
+}
+
 TEST_F(RazerDriverTest, SetDPIWritesTheWholeStageTable) {
   auto driver = makeDriver();
   EXPECT_FALSE(driver->setDPI(1200, {800, 1600, 3200}));

@@ -173,5 +173,17 @@ TEST(RazerReport, StageTableWriteArguments) {
   EXPECT_EQ(stageTableArguments(800, std::vector<std::int64_t>(256, 800)), std::nullopt);
 }
 
+TEST(RazerReport, StageTableWriteCarriesOneToFiveStages) {
+  const std::vector<std::int64_t> five = {400, 800, 1600, 3200, 6400};
+  ASSERT_TRUE(stageTableArguments(6400, five));
+  EXPECT_EQ((*stageTableArguments(6400, five))[2], 5);
+  EXPECT_EQ(stageTableArguments(400, {}), std::nullopt);
+  for (const std::size_t count : {6U, 12U}) {
+    std::vector<std::int64_t> options;
+    for (std::size_t k = 1; k <= count; ++k) options.push_back(static_cast<std::int64_t>(k) * 400);
+    EXPECT_EQ(stageTableArguments(400, options), std::nullopt) << count << " stages";
+  }
+}
+
 }  // namespace
 }  // namespace clikora::razer

@@ -183,6 +183,62 @@ TEST_F(SteelSeriesDriverTest, VersionTwoDPIWriteIsConfirmedBySettings) {
   EXPECT_EQ(read(*driver, Fields::dpi).dpi, 1600);
 }
 
+TEST_F(SteelSeriesDriverTest, VersionTwoDecodesWithTheStepItEncodesWith) {
+  for (const std::int64_t step : {50, 100}) {
+    SCOPED_TRACE(step);
+    device->clearLogs();
+    auto driver = makeDriver(2, step);
+    read(*driver, Fields::connection);
+    ASSERT_TRUE(onMetricsQueue([&] { return driver->setDPI(400, {400, 800, 1600}); }));
+    EXPECT_EQ(mouse->state().stageValues[0], 400 / step - 1);
+    scheduler.advance(1s);
+    EXPECT_EQ(read(*driver, Fields::dpi).dpi, 400);
+
+    mouse->update([](auto& state) { state.stageValues[0] = 15; });
+    scheduler.advance(1s);
+    EXPECT_EQ(read(*driver, Fields::dpi).dpi, 16 * step);
+  }
+}
+
+TEST_F(SteelSeriesDriverTest, DPIChangesNeedAUsableEncoding) {
+  struct Case {
+    int version;
+    std::optional<std::int64_t> step;
+    bool canChange;
+  };
+  const Case cases[] = {{2, std::nullopt, false}, {3, std::nullopt, false}, {2, 0, false},
+                        {3, -50, false},          {1, std::nullopt, true},  {2, 50, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "v" << c.version << " step " << c.step.value_or(-1));
+    auto driver = makeDriver(c.version, c.step);
+    read(*driver, Fields::connection);
+    clearLog();
+    EXPECT_EQ(driver->canChangeDPI(), c.canChange);
+    if (!c.canChange) {
+      EXPECT_FALSE(onMetricsQueue([&] { return driver->setDPI(800, {400, 800, 1600}); }));
+      EXPECT_TRUE(device->sentReports().empty());
+    }
+  }
+}
+
+TEST_F(SteelSeriesDriverTest, InputReportFloodWhileTheDriverIsReleased) {
+  auto driver = makeDriver(2);
+  read(*driver, Fields::connection);
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    mouse->sendUnsolicited(Bytes(64, 0xAB), 4000);
+    flooding = false;
+  });
+  for (int round = 0; round < 20; ++round) scheduler.runUntilIdle();
+  const std::weak_ptr<SteelSeriesMouseDriver> released = driver;
+  driver.reset();
+  EXPECT_TRUE(released.expired());
+  while (flooding) scheduler.runUntilIdle();
+  flood.join();
+  scheduler.runUntilIdle();
+  EXPECT_FALSE(device->isOpen());
+}
+
 TEST_F(SteelSeriesDriverTest, DPIWritesRefusedWithoutIO) {
   auto driver = makeDriver(2);
   EXPECT_FALSE(driver->setDPI(800, {400, 800, 1600}));  // protocol not confirmed yet
@@ -219,7 +275,9 @@ TEST_F(SteelSeriesDriverTest, PollingRateWrite) {
 }
 
 TEST_F(SteelSeriesDriverTest, FailedSettingsReadsBackOffAndKeepTheCache) {
-  auto driver = makeDriver(2, 100, 20ms);
+  // Long enough for the first, answered read on a busy machine; every wait on the
+  // silent mouse costs it in full.
+  auto driver = makeDriver(2, 100, 250ms);
   EXPECT_EQ(read(*driver, Fields::connection | Fields::dpi).dpi, 800);
   mouse->setSilent(true);
   std::vector<double> attempts;

@@ -91,17 +91,50 @@ TEST(SteelSeriesFrames, SettingsReplies) {
     std::int64_t version;
     Bytes reply;
     std::optional<Settings> expected;
+    std::optional<std::int64_t> dpiStep;  // none: the mouse has no step
   };
   const Case cases[] = {
-      {"v2 stage 1", 2, frame(64, {{1, 0x02}, {2, 0x07}, {4, 0x0F}}), Settings{1, 1600}},
-      {"v2 stage 0", 2, frame(64, {{1, 0x01}, {2, 0x07}, {4, 0x0F}}), Settings{0, 800}},
-      {"v2 stage byte 0 held at 0", 2, frame(32, {{1, 0x00}, {2, 0x03}}), Settings{0, 400}},
-      {"v2 stage byte 5 held at 1", 2, frame(32, {{1, 0x05}, {4, 0xFF}}), Settings{1, 25600}},
-      {"v3 stage from byte 0", 3, frame(64, {{0, 0x02}, {1, 0x09}}), Settings{1, std::nullopt}},
-      {"v3 stage byte 0", 3, frame(64, {}), Settings{0, std::nullopt}},
-      {"short reply", 2, Bytes(31, 0x02), std::nullopt},
+      {"v2 stage 1", 2, frame(64, {{1, 0x02}, {2, 0x07}, {4, 0x0F}}), Settings{1, 1600},
+       std::nullopt},
+      {"v2 step 50", 2, frame(64, {{1, 0x01}, {2, 0x07}}), Settings{0, 400}, 50},
+      {"v2 step 100", 2, frame(64, {{1, 0x01}, {2, 0x07}}), Settings{0, 800}, 100},
+      {"v2 unusable step", 2, frame(64, {{1, 0x01}, {2, 0x07}}), Settings{0, std::nullopt}, 0},
+      {"v2 stage 0", 2, frame(64, {{1, 0x01}, {2, 0x07}, {4, 0x0F}}), Settings{0, 800},
+       std::nullopt},
+      {"v2 stage byte 0 held at 0", 2, frame(32, {{1, 0x00}, {2, 0x03}}), Settings{0, 400},
+       std::nullopt},
+      {"v2 stage byte 5 held at 1", 2, frame(32, {{1, 0x05}, {4, 0xFF}}), Settings{1, 25600},
+       std::nullopt},
+      {"v3 stage from byte 0", 3, frame(64, {{0, 0x02}, {1, 0x09}}), Settings{1, std::nullopt},
+       std::nullopt},
+      {"v3 stage byte 0", 3, frame(64, {}), Settings{0, std::nullopt}, std::nullopt},
+      {"short reply", 2, Bytes(31, 0x02), std::nullopt, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(decodeSettings(c.version, c.reply), c.expected) << c.name;
+  for (const auto& c : cases)
+    EXPECT_EQ(decodeSettings(c.version, c.reply, c.dpiStep), c.expected) << c.name;
+}
+
+TEST(SteelSeriesFrames, EveryEncodedDPIDecodesToItself) {
+  for (const std::int64_t step : {50, 100}) {
+    for (const std::int64_t dpi :
+         {step, std::int64_t{400}, std::int64_t{1600}, std::int64_t{12800}}) {
+      const auto encoded = dpiFrame(2, dpi, 0, step, {});
+      ASSERT_TRUE(encoded) << dpi;
+      auto reply = frame(64, {{1, 0x01}, {2, (*encoded)[4]}});
+      EXPECT_EQ(decodeSettings(2, reply, step)->dpi, dpi) << "step " << step;
+    }
+  }
+}
+
+TEST(SteelSeriesFrames, DPIEncodingNeedsAPositiveStepOrVersionOnePositions) {
+  EXPECT_TRUE(hasDPIEncoding(1, std::nullopt));
+  EXPECT_TRUE(hasDPIEncoding(2, 50));
+  EXPECT_TRUE(hasDPIEncoding(3, 100));
+  EXPECT_FALSE(hasDPIEncoding(2, std::nullopt));
+  EXPECT_FALSE(hasDPIEncoding(3, std::nullopt));
+  EXPECT_FALSE(hasDPIEncoding(1, 0));
+  EXPECT_FALSE(hasDPIEncoding(2, -100));
+  EXPECT_FALSE(hasDPIEncoding(4, 100));
 }
 
 }  // namespace

@@ -83,6 +83,13 @@ bool SimHidppMouse::poweredOn() const {
   return poweredOn_;
 }
 
+std::optional<std::uint16_t> SimHidppMouse::featureAt(std::uint8_t featureIndex) const {
+  std::lock_guard lock(mutex_);
+  if (featureIndex == 0) return 0x0000;
+  if (featureIndex > spec_.features.size()) return std::nullopt;
+  return spec_.features[featureIndex - 1u];
+}
+
 SimHidppMouseSpec SimHidppMouse::state() const {
   std::lock_guard lock(mutex_);
   return spec_;
@@ -351,19 +358,23 @@ Bytes directorySector(std::size_t size, const std::vector<std::int64_t>& profile
 
 std::shared_ptr<SimHidppBus> SimHidppBus::wired(const std::shared_ptr<SimHidDevice>& device,
                                                 std::shared_ptr<SimHidppMouse> mouse) {
-  auto bus = std::make_shared<SimHidppBus>();
-  bus->slots_[0xFF] = std::move(mouse);
-  device->setSentReportHandler(
-      [bus](SimHidDevice& target, const SentReport& report) { bus->handle(target, report); });
-  return bus;
+  return receiverOrWired(device, {{0xFF, std::move(mouse)}}, false);
 }
 
 std::shared_ptr<SimHidppBus> SimHidppBus::receiver(
     const std::shared_ptr<SimHidDevice>& device,
     std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots) {
+  return receiverOrWired(device, std::move(slots), true);
+}
+
+std::shared_ptr<SimHidppBus> SimHidppBus::receiverOrWired(
+    const std::shared_ptr<SimHidDevice>& device,
+    std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots, bool isReceiver) {
   auto bus = std::make_shared<SimHidppBus>();
-  bus->isReceiver_ = true;
+  bus->isReceiver_ = isReceiver;
   bus->slots_ = std::move(slots);
+  bus->device_ = device;
+  // The device keeps the bus; the bus knows the device only weakly.
   device->setSentReportHandler(
       [bus](SimHidDevice& target, const SentReport& report) { bus->handle(target, report); });
   return bus;
@@ -374,19 +385,86 @@ void SimHidppBus::dropReplies(bool drop) {
   dropReplies_ = drop;
 }
 
+void SimHidppBus::addFault(SimHidppFault fault) {
+  std::lock_guard lock(mutex_);
+  faults_.push_back(fault);
+}
+
+void SimHidppBus::clearFaults() {
+  std::lock_guard lock(mutex_);
+  faults_.clear();
+}
+
+void SimHidppBus::pair(std::uint8_t slot, std::shared_ptr<SimHidppMouse> mouse) {
+  std::lock_guard lock(mutex_);
+  if (mouse)
+    slots_[slot] = std::move(mouse);
+  else
+    slots_.erase(slot);
+}
+
+void SimHidppBus::onNextRequest(std::function<void()> action) {
+  std::lock_guard lock(mutex_);
+  nextRequestAction_ = std::move(action);
+}
+
+void SimHidppBus::sendUnsolicited(const Bytes& report, int count) {
+  const auto device = device_.lock();
+  if (!device || report.empty()) return;
+  for (int i = 0; i < count; ++i) device->injectInputReport(report[0], report);
+}
+
+void SimHidppBus::failSends(std::optional<int> times) {
+  if (const auto device = device_.lock())
+    device->fail(SimHidOperation::setReport, platform::hid::Status::ioError, times);
+}
+
+std::vector<Bytes> SimHidppBus::requests() const {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<Bytes> SimHidppBus::replies() const {
+  std::lock_guard lock(mutex_);
+  return replies_;
+}
+
+void SimHidppBus::clearLog() {
+  std::lock_guard lock(mutex_);
+  requests_.clear();
+  replies_.clear();
+}
+
+std::optional<SimHidppFault> SimHidppBus::takeFaultLocked(
+    std::uint8_t deviceIndex, const std::shared_ptr<SimHidppMouse>& mouse, const Bytes& request) {
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    SimHidppFault& rule = *it;
+    if (rule.deviceIndex && *rule.deviceIndex != deviceIndex) continue;
+    if (rule.function && *rule.function != (request[3] >> 4)) continue;
+    if (rule.feature && (!mouse || mouse->featureAt(request[2]) != rule.feature)) continue;
+    const SimHidppFault taken = rule;
+    if (rule.times && --*rule.times <= 0) faults_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
 void SimHidppBus::handle(SimHidDevice& device, const SentReport& report) {
   if (report.type != platform::hid::ReportType::output || report.reportID != 0x11 ||
       report.bytes.size() != 20 || report.bytes[0] != 0x11)
     return;
+  const std::uint8_t deviceIndex = report.bytes[1];
   std::shared_ptr<SimHidppMouse> mouse;
-  bool drop = false;
+  std::function<void()> action;
   {
     std::lock_guard lock(mutex_);
-    drop = dropReplies_;
-    if (const auto it = slots_.find(report.bytes[1]); it != slots_.end()) mouse = it->second;
+    requests_.push_back(report.bytes);
+    if (const auto it = slots_.find(deviceIndex); it != slots_.end()) mouse = it->second;
+    action = std::exchange(nextRequestAction_, {});
   }
+  if (action) action();
+
   std::optional<Bytes> answer;
-  const std::uint8_t deviceIndex = report.bytes[1];
   if (isReceiver_ && (deviceIndex == 0xFF || deviceIndex == 0x00)) {
     answer = shortError(deviceIndex, report.bytes[2], report.bytes[3], kErrorInvalidSubID);
   } else if (mouse) {
@@ -396,7 +474,52 @@ void SimHidppBus::handle(SimHidDevice& device, const SentReport& report) {
   } else if (isReceiver_ && deviceIndex >= 1 && deviceIndex <= 6) {
     answer = shortError(deviceIndex, report.bytes[2], report.bytes[3], kErrorUnknownDevice);
   }
-  if (answer && !drop) device.injectInputReport((*answer)[0], *answer);
+
+  std::vector<Bytes> outgoing;
+  {
+    std::lock_guard lock(mutex_);
+    const auto fault = takeFaultLocked(deviceIndex, mouse, report.bytes);
+    if (fault && answer) {
+      Bytes& bytes = *answer;
+      switch (fault->fault) {
+        case SimReplyFault::drop:
+          answer.reset();
+          break;
+        case SimReplyFault::late:
+          late_.push_back(bytes);
+          answer.reset();
+          break;
+        case SimReplyFault::errorReply:
+          bytes = Bytes(20, 0);
+          std::copy_n(report.bytes.begin(), 2, bytes.begin());
+          bytes[2] = 0xFF;
+          bytes[3] = report.bytes[2];
+          bytes[4] = report.bytes[3];
+          bytes[5] = fault->errorCode;
+          break;
+        case SimReplyFault::wrongSoftwareID:
+          bytes[3] = static_cast<std::uint8_t>((bytes[3] & 0xF0) | ((bytes[3] + 1) & 0x0F));
+          break;
+        case SimReplyFault::shortReport:
+          bytes.resize(7);
+          bytes[0] = 0x10;
+          break;
+        case SimReplyFault::longReport:
+          bytes.resize(64, 0);
+          break;
+      }
+    }
+    if (dropReplies_) answer.reset();
+    if (answer) {
+      outgoing = std::exchange(late_, {});
+      outgoing.push_back(std::move(*answer));
+    }
+    replies_.insert(replies_.end(), outgoing.begin(), outgoing.end());
+  }
+  for (auto& bytes : outgoing) {
+    const std::uint8_t reportID = bytes[0];
+    device.injectInputReport(reportID, std::move(bytes));
+  }
 }
 
 }  // namespace clikora::sim

@@ -87,6 +87,8 @@ class SimHidppMouse {
   void setPoweredOn(bool on);
   [[nodiscard]] bool poweredOn() const;
   [[nodiscard]] SimHidppMouseSpec state() const;
+  // The feature id at a feature index (0: the root), none past the last.
+  [[nodiscard]] std::optional<std::uint16_t> featureAt(std::uint8_t featureIndex) const;
   void update(const std::function<void(SimHidppMouseSpec&)>& change);
 
  private:
@@ -111,10 +113,33 @@ class SimHidppMouse {
   bool poweredOn_ = true;
 };
 
+// What a fault does to the reply of a request it matches.
+enum class SimReplyFault {
+  drop,             // the request is taken, no reply comes
+  late,             // the reply comes only after the next request's
+  errorReply,       // a HID++ 2.0 error reply with the rule's code
+  wrongSoftwareID,  // the reply echoes another software id
+  shortReport,      // the reply is cut to a short report's 7 bytes
+  longReport,       // the reply comes padded to 64 bytes
+};
+
+// A fault for the requests at a device index, to a feature (by feature id, not
+// index) and function; an absent field matches every request. It applies to the
+// next `times` matching requests, or to all of them when none.
+struct SimHidppFault {
+  SimReplyFault fault = SimReplyFault::drop;
+  std::optional<std::uint8_t> deviceIndex;
+  std::optional<std::uint16_t> feature;
+  std::optional<std::uint8_t> function;
+  std::optional<int> times;
+  std::uint8_t errorCode = 0x05;  // HID++ 2.0 "hardware error"
+};
+
 // Routes the requests that a simulated HID device receives to simulated mice: a
 // wired mouse answers at index 0xFF; a receiver answers HID++ 1.0 errors for
 // itself and for empty or switched-off slots, and passes slots 1 to 6 on to the
-// mice paired there. Replies are injected as input reports.
+// mice paired there. Replies are injected as input reports. Every request and
+// reply is logged, so a test can check the exact bytes on the wire.
 class SimHidppBus {
  public:
   static std::shared_ptr<SimHidppBus> wired(const std::shared_ptr<SimHidDevice>& device,
@@ -125,14 +150,44 @@ class SimHidppBus {
 
   // While set, requests reach the mice but no reply comes back (a stalled link).
   void dropReplies(bool drop);
+  void addFault(SimHidppFault fault);
+  void clearFaults();
+  // Pairs `mouse` in a receiver slot in place of whatever was there (none: the
+  // slot empties), as re-pairing another mouse does.
+  void pair(std::uint8_t slot, std::shared_ptr<SimHidppMouse> mouse);
+  // Runs `action` once, when the next request arrives and before it is answered
+  // (a test unplugs the receiver there).
+  void onNextRequest(std::function<void()> action);
+  // Sends `count` input reports that answer no request.
+  void sendUnsolicited(const Bytes& report, int count = 1);
+  // The next `times` output reports (all when none) are refused by the device.
+  void failSends(std::optional<int> times = std::nullopt);
+
+  // The requests received and the replies sent, oldest first.
+  [[nodiscard]] std::vector<Bytes> requests() const;
+  [[nodiscard]] std::vector<Bytes> replies() const;
+  void clearLog();
 
  private:
+  static std::shared_ptr<SimHidppBus> receiverOrWired(
+      const std::shared_ptr<SimHidDevice>& device,
+      std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots, bool isReceiver);
   void handle(SimHidDevice& device, const SentReport& report);
+  // The fault that applies to this request, counted down; none when no rule does.
+  std::optional<SimHidppFault> takeFaultLocked(std::uint8_t deviceIndex,
+                                               const std::shared_ptr<SimHidppMouse>& mouse,
+                                               const Bytes& request);
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
+  std::weak_ptr<SimHidDevice> device_;
   bool isReceiver_ = false;
   bool dropReplies_ = false;
   std::map<std::uint8_t, std::shared_ptr<SimHidppMouse>> slots_;
+  std::vector<SimHidppFault> faults_;
+  std::vector<Bytes> late_;
+  std::function<void()> nextRequestAction_;
+  std::vector<Bytes> requests_;
+  std::vector<Bytes> replies_;
 };
 
 // Sector bytes with their CRC in the last two bytes.

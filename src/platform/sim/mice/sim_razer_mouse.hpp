@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/hid.hpp"
@@ -40,14 +41,25 @@ class SimRazerMouse {
       : device_(std::move(device)), shared_(std::make_shared<Shared>()) {
     auto shared = shared_;
     device_->setSentReportHandler([shared](SimHidDevice&, const SentReport& report) {
+      std::function<void()> action;
+      {
+        std::lock_guard lock(shared->mutex);
+        action = std::exchange(shared->nextRequestAction, {});
+      }
+      if (action) action();
       std::lock_guard lock(shared->mutex);
-      shared->pending = shared->answer(report.bytes);
+      auto reply = shared->answer(report.bytes);
+      // A late mouse still holds the previous answer when the next fetch comes.
+      if (shared->late) std::swap(reply, shared->held);
+      shared->pending = std::move(reply);
     });
     device_->setGetReportHandler([shared](platform::hid::ReportType type, std::uint8_t,
                                           std::size_t) -> std::optional<Bytes> {
       std::lock_guard lock(shared->mutex);
       if (type != platform::hid::ReportType::feature || shared->silent) return std::nullopt;
-      return shared->pending;
+      auto reply = shared->pending;
+      if (reply && shared->replySize) reply->resize(*shared->replySize, 0x00);
+      return reply;
     });
   }
 
@@ -77,6 +89,41 @@ class SimRazerMouse {
     shared_->silent = silent;
   }
 
+  // Each fetch gets the reply to the request before the last one (none at first).
+  void setLate(bool late) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->late = late;
+    shared_->held.reset();
+  }
+  // The next `times` replies echo another transaction id.
+  void answerWithWrongTransaction(int times = 1) {
+    std::vector<std::function<void(Bytes&)>> tamperers(
+        static_cast<std::size_t>(times), [](Bytes& reply) {
+          reply[1] = static_cast<std::uint8_t>(reply[1] + 1);
+          reply[88] = checksum(reply);
+        });
+    tamperNext(std::move(tamperers));
+  }
+  // Fetched replies are cut or padded to `size` bytes (none: the full 90).
+  void setReplySize(std::optional<std::size_t> size) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->replySize = size;
+  }
+  // Runs `action` once, when the next request arrives and before it is answered
+  // (a test unplugs the mouse there).
+  void onNextRequest(std::function<void()> action) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->nextRequestAction = std::move(action);
+  }
+  // The next `times` requests (all when none) are refused by the device.
+  void failSends(std::optional<int> times = std::nullopt) {
+    device_->fail(SimHidOperation::setReport, platform::hid::Status::ioError, times);
+  }
+  // Sends `count` input reports that answer nothing.
+  void sendUnsolicited(const Bytes& report, int count = 1) {
+    for (int i = 0; i < count; ++i) device_->injectInputReport(0, report);
+  }
+
   static std::uint8_t checksum(const Bytes& report) {
     std::uint8_t sum = 0;
     for (std::size_t i = 2; i < 88 && i < report.size(); ++i)
@@ -93,7 +140,11 @@ class SimRazerMouse {
     std::mutex mutex;
     State state;
     bool silent = false;
+    bool late = false;
+    std::optional<std::size_t> replySize;
+    std::function<void()> nextRequestAction;
     std::optional<Bytes> pending;
+    std::optional<Bytes> held;
     std::map<std::uint8_t, Override> statusOverrides;
     std::vector<std::function<void(Bytes&)>> tamperers;
 

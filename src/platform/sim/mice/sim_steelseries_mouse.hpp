@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/hid.hpp"
@@ -25,6 +28,7 @@ class SimSteelSeriesMouse {
     std::array<std::uint8_t, 2> stageValues{7, 15};  // encoded DPI of stages 0 and 1
     std::uint8_t rateByte = 0;                       // last rate code or divisor written
     std::size_t probeReplySize = 2;
+    std::size_t settingsReplySize = 64;  // shorter or longer replies for the fault cases
     int saves = 0;
     bool ignoreDPIFrames = false;
   };
@@ -35,6 +39,12 @@ class SimSteelSeriesMouse {
     auto shared = shared_;
     device_->setSentReportHandler([shared](SimHidDevice& hid, const SentReport& sent) {
       std::vector<Bytes> replies;
+      std::function<void()> action;
+      {
+        std::lock_guard lock(shared->mutex);
+        action = std::exchange(shared->nextRequestAction, {});
+      }
+      if (action) action();
       {
         std::lock_guard lock(shared->mutex);
         if (sent.type != platform::hid::ReportType::output || sent.bytes.size() < 8) return;
@@ -72,6 +82,21 @@ class SimSteelSeriesMouse {
     std::lock_guard lock(shared_->mutex);
     shared_->holdReplies = hold;
   }
+  // Runs `action` once, when the next report arrives and before it is handled (a
+  // test unplugs the mouse there).
+  void onNextRequest(std::function<void()> action) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->nextRequestAction = std::move(action);
+  }
+  // The next `times` reports (all when none) are refused by the device.
+  void failSends(std::optional<int> times = std::nullopt) {
+    device_->fail(SimHidOperation::setReport, platform::hid::Status::ioError, times);
+  }
+  // Sends `count` input reports that answer nothing, as a mouse reporting its
+  // buttons on the vendor interface does.
+  void sendUnsolicited(const Bytes& report, int count = 1) {
+    for (int i = 0; i < count; ++i) device_->injectInputReport(0, report);
+  }
   // Sends the replies held back so far.
   void releaseHeld() {
     std::vector<Bytes> held;
@@ -90,6 +115,7 @@ class SimSteelSeriesMouse {
     bool silent = false;
     bool noiseBeforeReply = false;
     bool holdReplies = false;
+    std::function<void()> nextRequestAction;
     std::vector<Bytes> held;
 
     // The reply to a report, if it asks for one.
@@ -102,7 +128,7 @@ class SimSteelSeriesMouse {
         return reply;
       }
       if (version != 1 && command == (v2 ? 0x92 : 0x16)) {
-        Bytes reply(64, 0x00);
+        Bytes reply(std::max<std::size_t>(state.settingsReplySize, 5), 0x00);
         if (v2) {
           reply[1] = static_cast<std::uint8_t>(state.activeStage + 1);
           reply[2] = state.stageValues[0];
@@ -110,6 +136,7 @@ class SimSteelSeriesMouse {
         } else {
           reply[0] = static_cast<std::uint8_t>(state.activeStage + 1);
         }
+        reply.resize(state.settingsReplySize);
         return reply;
       }
       if (command == (v2 ? 0x53 : 0x03)) {

@@ -1,0 +1,30 @@
+#include "drivers/vendor_drivers.hpp"
+
+#include "devices/mouse_device_driver_factory.hpp"
+#include "drivers/logitech/logitech_hidpp_interface.hpp"
+#include "drivers/razer/razer_mouse_driver.hpp"
+#include "drivers/steelseries/steelseries_mouse_driver.hpp"
+
+namespace clikora {
+
+void installVendorDrivers() {
+  auto constructors = MouseDeviceDriverFactory::standInConstructors();
+  constructors.logitechHIDPP =
+      [](const platform::hid::DeviceRef& device) -> MouseDeviceDriverFactory::DriverPointer {
+    return LogitechHIDPPInterface::make(device);
+  };
+  constructors.razerUSB =
+      [](const platform::hid::DeviceRef& device,
+         const std::vector<std::int64_t>& pollingRateOptions,
+         std::uint8_t transactionID) -> MouseDeviceDriverFactory::DriverPointer {
+    return RazerMouseDriver::make(device, pollingRateOptions, transactionID);
+  };
+  constructors.steelSeries =
+      [](const platform::hid::DeviceRef& device,
+         const MouseDriverConfiguration& configuration) -> MouseDeviceDriverFactory::DriverPointer {
+    return SteelSeriesMouseDriver::make(device, configuration);
+  };
+  MouseDeviceDriverFactory::setConstructors(std::move(constructors));
+}
+
+}  // namespace clikora

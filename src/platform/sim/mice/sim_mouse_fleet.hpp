@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sim/mice/sim_hidpp_mouse.hpp"
+#include "platform/sim/mice/sim_razer_mouse.hpp"
+#include "platform/sim/mice/sim_steelseries_mouse.hpp"
+#include "platform/sim/sim_hid.hpp"
+
+namespace clikora::sim {
+
+// The mice a simulated system starts with, so that every device feature can be
+// seen without hardware: a wired HID++ mouse with two lighting zones and onboard
+// profiles, a receiver with two paired mice (the second switched off), a Razer USB
+// mouse and a SteelSeries mouse. Each mouse is an ordinary HID mouse plus the
+// vendor interface its protocol is spoken on, at a location of its own, as the
+// system lists them. The engines stay reachable for tests.
+class SimMouseFleet {
+ public:
+  // Connects the fleet to `registry`.
+  explicit SimMouseFleet(SimHidRegistry& registry);
+
+  // Where each mouse sits (its HID "LocationID").
+  static constexpr std::int64_t kWiredLocation = 0x14100000;
+  static constexpr std::int64_t kReceiverLocation = 0x14200000;
+  static constexpr std::int64_t kRazerLocation = 0x14300000;
+  static constexpr std::int64_t kSteelSeriesLocation = 0x14400000;
+
+  // One line per mouse, as the log shows the fleet.
+  [[nodiscard]] std::vector<std::string> description() const;
+
+  // The wired HID++ mouse.
+  std::shared_ptr<SimHidDevice> wiredMouseDevice;
+  std::shared_ptr<SimHidDevice> wiredInterface;
+  std::shared_ptr<SimHidppMouse> wiredMouse;
+  std::shared_ptr<SimHidppBus> wiredBus;
+  // The receiver and its mice: slot 1 answers, slot 2 is switched off.
+  std::shared_ptr<SimHidDevice> receiverInterface;
+  std::shared_ptr<SimHidDevice> pairedMouseDevice;
+  std::shared_ptr<SimHidDevice> sleepingMouseDevice;
+  std::shared_ptr<SimHidppMouse> pairedMouse;
+  std::shared_ptr<SimHidppMouse> sleepingMouse;
+  std::shared_ptr<SimHidppBus> receiverBus;
+  // The Razer mouse, whose own interface takes the vendor feature reports.
+  std::shared_ptr<SimHidDevice> razerDevice;
+  std::unique_ptr<SimRazerMouse> razer;
+  // The SteelSeries mouse and its vendor interface.
+  std::shared_ptr<SimHidDevice> steelSeriesMouseDevice;
+  std::shared_ptr<SimHidDevice> steelSeriesInterface;
+  std::unique_ptr<SimSteelSeriesMouse> steelSeries;
+};
+
+}  // namespace clikora::sim

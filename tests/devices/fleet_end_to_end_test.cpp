@@ -1,0 +1,229 @@
+// The real device manager with the real vendor drivers over the simulated fleet:
+// discovery, binding, live reads and writes, checked byte for byte on each mouse.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "base/thread_serial_queue.hpp"
+#include "devices/mouse_device_driver_factory.hpp"
+#include "devices/mouse_device_manager.hpp"
+#include "drivers/vendor_drivers.hpp"
+#include "platform/sim/memory_user_defaults.hpp"
+#include "platform/sim/mice/sim_mouse_fleet.hpp"
+#include "platform/sim/virtual_scheduler.hpp"
+
+namespace clikora {
+namespace {
+
+using Bytes = platform::hid::Bytes;
+
+// The shipped catalog. Its Razer row is experimental, which keeps a driver that
+// writes only to verified mice read-only; the simulated mouse is vouched for here.
+DeviceCatalog shippedCatalog() {
+  std::ifstream file(std::string(CLIKORA_RESOURCE_DIR) + "/DeviceCatalog.json", std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  auto catalog = DeviceCatalog::decode(text.str()).value_or(DeviceCatalog::empty());
+  for (auto& row : catalog.devices)
+    if (row.id == "razer-deathadder-v2") row.supportLevel = DeviceSupportLevel::verified;
+  return catalog;
+}
+
+// A HID++ long request as the driver sends it (software id 0x0A).
+Bytes hidppRequest(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
+                   Bytes parameters) {
+  Bytes bytes(20, 0x00);
+  bytes[0] = 0x11;
+  bytes[1] = deviceIndex;
+  bytes[2] = featureIndex;
+  bytes[3] = static_cast<std::uint8_t>(function << 4 | 0x0A);
+  std::copy(parameters.begin(), parameters.end(), bytes.begin() + 4);
+  return bytes;
+}
+
+bool contains(const std::vector<Bytes>& log, const Bytes& bytes) {
+  return std::find(log.begin(), log.end(), bytes) != log.end();
+}
+
+std::vector<Bytes> sentBytes(const sim::SimHidDevice& device) {
+  std::vector<Bytes> sent;
+  for (const auto& report : device.sentReports()) sent.push_back(report.bytes);
+  return sent;
+}
+
+class FleetEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    installVendorDrivers();
+    manager = std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
+        defaults, scheduler.mainQueue(), scheduler, registry,
+        [this](std::string label) {
+          metricsQueue = std::make_shared<ThreadSerialQueue>(std::move(label));
+          return metricsQueue;
+        },
+        shippedCatalog()});
+    settle();
+    for (const auto& record : manager->connectedDevices.get()) manager->addDevice(record.id);
+  }
+
+  void TearDown() override {
+    manager.reset();
+    settle();
+    MouseDeviceDriverFactory::setConstructors(MouseDeviceDriverFactory::standInConstructors());
+  }
+
+  // Runs the main queue until the work queued so far on the metrics thread is done:
+  // the drivers block there while the main queue delivers their replies.
+  void settle() {
+    for (int round = 0; round < 2; ++round) {
+      auto done = std::make_shared<std::atomic<bool>>(false);
+      if (metricsQueue) metricsQueue->async([done] { *done = true; });
+      while (metricsQueue && !*done) {
+        scheduler.runUntilIdle();
+        std::this_thread::yield();
+      }
+      scheduler.runUntilIdle();
+    }
+  }
+
+  const MouseDevice& record(const std::string& productName) {
+    for (const auto& device : manager->connectedDevices.get())
+      if (device.productName == productName) return device;
+    throw std::runtime_error("no record for " + productName);
+  }
+
+  // Shows one mouse on the Devices page until its read is in.
+  const MouseDevice& readLive(const std::string& productName) {
+    manager->setLiveUpdateDeviceID(record(productName).id);
+    settle();
+    return record(productName);
+  }
+
+  sim::VirtualScheduler scheduler;
+  sim::SimHidRegistry registry{scheduler.mainQueue()};
+  sim::MemoryUserDefaults defaults;
+  sim::SimMouseFleet fleet{registry};
+  std::shared_ptr<ThreadSerialQueue> metricsQueue;
+  std::shared_ptr<MouseDeviceManager> manager;
+};
+
+TEST_F(FleetEndToEnd, EveryMouseIsDiscoveredAndBound) {
+  std::vector<std::string> names;
+  for (const auto& device : manager->connectedDevices.get()) {
+    names.push_back(device.productName);
+    EXPECT_TRUE(device.driverActive) << device.productName;
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"G305", "G502 HERO", "MX Master 3S",
+                                             "Razer DeathAdder V2", "SteelSeries Rival 310"}));
+}
+
+TEST_F(FleetEndToEnd, LiveReadsShowEachMousesFacts) {
+  const auto g502 = readLive("G502 HERO");
+  EXPECT_EQ(g502.isConnected, true);
+  EXPECT_EQ(g502.dpi, 1600);
+  EXPECT_EQ(g502.pollingRateHz, 1000);
+  EXPECT_EQ(g502.lightingZones.size(), 2u);
+
+  const auto mx = readLive("MX Master 3S");
+  EXPECT_EQ(mx.isConnected, true);
+  EXPECT_EQ(mx.batteryPercent, 70);
+  EXPECT_EQ(mx.dpi, 1000);
+  EXPECT_EQ(mx.pollingRateHz, 125);
+
+  const auto g305 = readLive("G305");
+  EXPECT_EQ(g305.isConnected, false) << "switched off behind the receiver";
+  EXPECT_EQ(g305.batteryPercent, std::nullopt);
+
+  const auto razer = readLive("Razer DeathAdder V2");
+  EXPECT_EQ(razer.batteryPercent, 100);
+  EXPECT_EQ(razer.dpi, 1600);
+  EXPECT_EQ(razer.pollingRateHz, 1000);
+
+  const auto steelSeries = readLive("SteelSeries Rival 310");
+  EXPECT_EQ(steelSeries.isConnected, true);
+  EXPECT_EQ(steelSeries.dpi, 800);
+}
+
+TEST_F(FleetEndToEnd, WritesReachEachMouseByteForByte) {
+  for (const auto* name :
+       {"G502 HERO", "MX Master 3S", "Razer DeathAdder V2", "SteelSeries Rival 310"})
+    readLive(name);
+  fleet.wiredInterface->clearLogs();
+  fleet.receiverInterface->clearLogs();
+  fleet.razerDevice->clearLogs();
+  fleet.steelSeriesInterface->clearLogs();
+
+  ASSERT_TRUE(manager->setDPI(800, record("G502 HERO").id));
+  manager->setPollingRate(500, record("G502 HERO").id);
+  ASSERT_TRUE(manager->setDPI(400, record("MX Master 3S").id));
+  ASSERT_TRUE(manager->setDPI(800, record("Razer DeathAdder V2").id));
+  manager->setPollingRate(500, record("Razer DeathAdder V2").id);
+  ASSERT_TRUE(manager->setDPI(1600, record("SteelSeries Rival 310").id));
+  settle();
+  EXPECT_EQ(manager->updateError.get(), std::nullopt);
+
+  // Wired HID++: extended DPI (index 3, function 6) and extended rate (index 4,
+  // function 3, rate index 2 = 500 Hz).
+  const auto wired = sentBytes(*fleet.wiredInterface);
+  EXPECT_TRUE(contains(wired, hidppRequest(0xFF, 3, 6, {0x00, 0x03, 0x20, 0x00, 0x00, 0x00})));
+  EXPECT_TRUE(contains(wired, hidppRequest(0xFF, 4, 3, {0x02})));
+  EXPECT_EQ(fleet.wiredMouse->state().dpi, 800);
+  EXPECT_EQ(fleet.wiredMouse->state().extendedRateIndex, 2);
+
+  // Behind the receiver: slot 1, adjustable DPI (index 3, function 3).
+  EXPECT_TRUE(
+      contains(sentBytes(*fleet.receiverInterface), hidppRequest(1, 3, 3, {0x00, 0x01, 0x90})));
+  EXPECT_EQ(fleet.pairedMouse->state().dpi, 400);
+
+  // Razer: the whole stage table with 800 active, then the 500 Hz rate code.
+  Bytes stages(90, 0x00);
+  const Bytes head{0x00, 0x3F, 0x00, 0x00, 0x00, 0x26, 0x04, 0x06, 0x01, 0x01, 0x03,
+                   0x00, 0x03, 0x20, 0x03, 0x20, 0x00, 0x00, 0x01, 0x06, 0x40, 0x06,
+                   0x40, 0x00, 0x00, 0x02, 0x0C, 0x80, 0x0C, 0x80, 0x00, 0x00};
+  std::copy(head.begin(), head.end(), stages.begin());
+  stages[88] = sim::SimRazerMouse::checksum(stages);
+  const auto razer = sentBytes(*fleet.razerDevice);
+  EXPECT_TRUE(contains(razer, stages));
+  EXPECT_EQ(fleet.razer->state().dpi, 800);
+  EXPECT_EQ(fleet.razer->state().pollingCode, 0x02);
+
+  // SteelSeries version 2: the stage-1 frame (1600 / 100 - 1), the save frame, then
+  // the settings request that confirms it.
+  Bytes frame(64, 0x00);
+  frame[1] = 0x53;
+  frame[3] = 0x01;
+  frame[4] = 0x0F;
+  frame[7] = 0x42;
+  Bytes save(64, 0x00);
+  save[1] = 0x59;
+  Bytes settings(64, 0x00);
+  settings[1] = 0x92;
+  EXPECT_EQ(sentBytes(*fleet.steelSeriesInterface), (std::vector<Bytes>{frame, save, settings}));
+  EXPECT_EQ(fleet.steelSeries->state().stageValues[0], 0x0F);
+  EXPECT_EQ(record("SteelSeries Rival 310").dpi, 1600);
+}
+
+TEST_F(FleetEndToEnd, LightingShownIsTheZoneAsWritten) {
+  const auto g502 = readLive("G502 HERO");
+  ASSERT_FALSE(g502.lightingZones.empty());
+  auto zone = g502.lightingZones.front();
+  zone.effect = MouseLightingEffect::breathing;
+  zone.intensityPercent = 0;  // below what the mouse takes
+  zone.durationMs = 60000;    // above what the mouse takes
+  ASSERT_TRUE(manager->setLighting(zone, g502.id));
+  settle();
+  EXPECT_EQ(manager->updateError.get(), std::nullopt);
+  const auto shown = record("G502 HERO").lightingZones.front();
+  EXPECT_EQ(shown.effect, MouseLightingEffect::breathing);
+  EXPECT_EQ(shown.intensityPercent, 1);
+  EXPECT_EQ(shown.durationMs, 20000);
+}
+
+}  // namespace
+}  // namespace clikora
