@@ -125,7 +125,7 @@ TEST_F(HidppLightingTest, DiscoversZonesOnceAndDropsZonesWithoutKnownEffects) {
 }
 
 TEST_F(HidppLightingTest, DiscoveryStopsAtTheFirstTimeOutAndKeepsNothing) {
-  auto interface = wired(lightingMouse(), 30ms);
+  auto interface = wired(lightingMouse(), kShortReplyTimeout);
   bus->addFault({SimReplyFault::drop, std::nullopt, 0x8070, 1, 1});  // zone 0's information
   EXPECT_TRUE(interface->lightingMetadata(0xFF).empty());
   const auto requests = requestsTo(2);
