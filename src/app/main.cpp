@@ -59,6 +59,7 @@ class UnavailableEventSystem final : public platform::EventSystem {
                                                 platform::EventTapCallback /*callback*/) override {
     return nullptr;
   }
+  [[nodiscard]] platform::EventSupport support() const override { return {}; }
   std::optional<platform::Event> createEvent() override { return platform::Event{}; }
   std::optional<platform::Event> copyEvent(const platform::Event& event) override { return event; }
   std::optional<platform::Event> createKeyboardEvent(std::uint16_t /*virtualKey*/,

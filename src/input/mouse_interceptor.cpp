@@ -41,6 +41,26 @@ TapConfiguration tapConfigurationOf(const MouseInterceptorConfiguration& configu
   };
 }
 
+// One line naming what the event system cannot do, so a report from a user says
+// which features run in their reduced form; empty when nothing is missing.
+std::string degradedFeaturesLine(const platform::EventSupport& support) {
+  const std::pair<bool, const char*> features[] = {
+      {support.processTargets, "process targets (smooth scrolling reaches the whole session)"},
+      {support.gestures, "gestures (zoom is sent as Control and the wheel)"},
+      {support.modifierState, "modifier state (modifier shortcuts are off)"},
+      {support.keyboardEvents, "keyboard events"},
+      {support.postedFlags, "flags of posted events"},
+      {support.pointerLocation, "pointer location"},
+  };
+  std::string missing;
+  for (const auto& [supported, name] : features) {
+    if (supported) continue;
+    missing += missing.empty() ? "" : ", ";
+    missing += name;
+  }
+  return missing.empty() ? std::string{} : "Input runs without " + missing;
+}
+
 }  // namespace
 
 MouseInterceptor::MouseInterceptor(MouseInterceptorServices services)
@@ -51,7 +71,11 @@ MouseInterceptor::MouseInterceptor(MouseInterceptorServices services)
       smoothScroll_(services.smoothScroll),
       exceptions_(services.exceptions),
       zoom_(std::make_unique<CmdScrollZoom>(services.events, services.clock,
-                                            services.makeSerialQueue(kZoomQueueLabel))) {}
+                                            services.makeSerialQueue(kZoomQueueLabel))) {
+  if (const std::string line = degradedFeaturesLine(events_.support()); !line.empty()) {
+    logLine(line);
+  }
+}
 
 MouseInterceptor::~MouseInterceptor() {
   // Taps go first so that no callback runs into a half-destroyed interceptor.

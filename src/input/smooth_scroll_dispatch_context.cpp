@@ -25,7 +25,8 @@ SmoothScrollDispatchContext::SmoothScrollDispatchContext(platform::EventSystem& 
 SmoothScrollDispatchContext::~SmoothScrollDispatchContext() = default;
 
 bool SmoothScrollDispatchContext::capture(const platform::Event& event) {
-  const std::optional<std::int32_t> pid = targetProcess(event);
+  // Without process targets every event goes to the session, so none is needed.
+  std::optional<std::int32_t> pid = shared_->processTargets ? targetProcess(event) : 0;
   if (!pid) return false;
   std::optional<platform::Event> copy = shared_->events.copyEvent(event);
   if (!copy) return false;
@@ -41,7 +42,9 @@ std::optional<SmoothScrollDispatchContext::PostingSnapshot>
 SmoothScrollDispatchContext::preparePostingSnapshot() {
   std::lock_guard lock(shared_->lock);
   const SnapshotState& state = shared_->state;
-  if (state.targetPID == 0 || !state.eventTemplate) return std::nullopt;
+  if (!state.eventTemplate || (shared_->processTargets && state.targetPID == 0)) {
+    return std::nullopt;
+  }
   std::optional<platform::Event> copy = shared_->events.copyEvent(*state.eventTemplate);
   if (!copy) return std::nullopt;
   return PostingSnapshot{std::move(*copy), state.targetPID, state.generation, state.updatedAt};
@@ -56,7 +59,12 @@ void SmoothScrollDispatchContext::enqueue(PostingSnapshot snapshot) {
       const bool fresh = kEventTTL >= shared->clock.uptime() - snapshot.capturedAt;
       deliver = same && fresh;
     }
-    if (deliver) shared->events.postToProcess(snapshot.targetPID, std::move(snapshot.event));
+    if (!deliver) return;
+    if (snapshot.targetPID == 0) {
+      shared->events.post(platform::EventTapLocation::annotatedSession, std::move(snapshot.event));
+    } else {
+      shared->events.postToProcess(snapshot.targetPID, std::move(snapshot.event));
+    }
   });
 }
 

@@ -14,8 +14,9 @@ namespace clikora {
 
 // What the smooth-scroll engine needs to post: a copy of the last accepted wheel
 // event as the template of every posted event, the process that event was going
-// to, and a generation that every stop or reset advances. Posted events are
-// delivered in order on a serial queue of their own, and dropped there when a
+// to (or, on a system that cannot aim at one process, none: the events are then
+// posted at the annotated-session level), and a generation that every stop or reset advances.
+// Posted events are delivered in order on a serial queue of their own, and dropped there when a
 // stop or reset came after they were made, or when the wheel event they copy is
 // more than five seconds old. Thread-safe; its lock is always taken after the
 // engine's state lock, never before it, and delivery never touches the engine.
@@ -28,7 +29,7 @@ class SmoothScrollDispatchContext {
   // One event on its way to delivery: a fresh copy of the template.
   struct PostingSnapshot {
     platform::Event event;
-    std::int32_t targetPID = 0;
+    std::int32_t targetPID = 0;  // 0: posted untargeted
     std::uint64_t generation = 0;
     Uptime capturedAt{0};
   };
@@ -41,8 +42,8 @@ class SmoothScrollDispatchContext {
   SmoothScrollDispatchContext& operator=(const SmoothScrollDispatchContext&) = delete;
 
   // Keeps a copy of `event` as the template, with its target process and the time.
-  // False, with the template unchanged, when the event names no usable process or
-  // cannot be copied.
+  // False, with the template unchanged, when the event cannot be copied or names no
+  // usable process on a system that targets processes.
   bool capture(const platform::Event& event);
   // A fresh copy of the template with what delivery needs; none without a template
   // or target, or when the copy fails.
@@ -63,16 +64,19 @@ class SmoothScrollDispatchContext {
  private:
   struct SnapshotState {
     std::optional<platform::Event> eventTemplate;
-    std::int32_t targetPID = 0;
+    std::int32_t targetPID = 0;  // 0 with a template: untargeted
     std::uint64_t generation = 0;
     Uptime updatedAt{0};
   };
   // Shared with the delivery tasks, which may run after the context is gone.
   struct Shared {
     Shared(platform::EventSystem& eventSystem, const Clock& timeSource)
-        : events(eventSystem), clock(timeSource) {}
+        : events(eventSystem),
+          clock(timeSource),
+          processTargets(eventSystem.support().processTargets) {}
     platform::EventSystem& events;
     const Clock& clock;
+    const bool processTargets;
     mutable std::mutex lock;
     SnapshotState state;
   };

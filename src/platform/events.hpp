@@ -41,6 +41,8 @@ inline constexpr std::uint32_t tapDisabledByUserInput = 0xFFFFFFFFu;
 // Event field numbers.
 namespace event_field {
 inline constexpr std::uint32_t mouseButtonNumber = 3;
+inline constexpr std::uint32_t mouseEventDeltaX = 4;  // relative motion, points
+inline constexpr std::uint32_t mouseEventDeltaY = 5;
 inline constexpr std::uint32_t keyboardKeycode = 9;
 inline constexpr std::uint32_t scrollWheelDeltaAxis1 = 11;  // vertical lines
 inline constexpr std::uint32_t scrollWheelDeltaAxis2 = 12;  // horizontal lines
@@ -93,6 +95,11 @@ struct Point {
 // holds an integer or a double and reads back as either (a double read as an
 // integer is truncated toward zero, saturated, NaN giving 0); a field never set
 // reads as 0. Events are values: copying one never shares state with the original.
+//
+// location() is (0,0) where the system reports no pointer position (see
+// EventSupport::pointerLocation). The flags of an event that is posted are advisory
+// where the keyboard owns the modifier state (EventSupport::postedFlags false): the
+// applications see the modifiers the keyboard holds, whatever the event says.
 class Event {
  public:
   Event() = default;
@@ -282,12 +289,34 @@ class EventTap {
   [[nodiscard]] virtual bool isEnabled() const = 0;
 };
 
+// What an event system can do. A feature it lacks degrades as each field says;
+// nothing fails outright.
+struct EventSupport {
+  // postToProcess() reaches that one process; otherwise it goes to every application.
+  bool processTargets = true;
+  // Gesture events (zoom) are posted as gestures; otherwise they are translated.
+  bool gestures = true;
+  // combinedSessionFlags() and the flags of tapped events are the keyboard's state;
+  // otherwise they are 0.
+  bool modifierState = true;
+  // Taps see keyboard events and key events can be posted as such.
+  bool keyboardEvents = true;
+  // The flags of a posted event are applied as its modifiers.
+  bool postedFlags = true;
+  // Events carry the pointer's position in location().
+  bool pointerLocation = true;
+  bool operator==(const EventSupport&) const = default;
+};
+
 // The session's event services: taps, event creation and copies, posting, and the
 // live modifier state. Creation, copying and posting may be called from any
 // thread; taps are created and removed on the main thread.
 class EventSystem {
  public:
   virtual ~EventSystem() = default;
+
+  // What this system can do; constant for its life.
+  [[nodiscard]] virtual EventSupport support() const = 0;
 
   // A tap with the given spec whose callback handles the events its mask selects;
   // none when the tap cannot be made (usually for want of permission).

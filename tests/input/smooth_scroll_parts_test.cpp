@@ -159,6 +159,32 @@ TEST_F(DispatchContextTest, CaptureNeedsAProcessAndACopy) {
   }
 }
 
+// Where no process can be aimed at, wheel events naming none still smooth: every
+// frame goes to the session at the annotated-session level, never to a process.
+TEST(DispatchContextUntargeted, CapturesWithoutAProcessAndPostsToTheSession) {
+  sim::VirtualScheduler scheduler;
+  sim::SimEventSystem events{&scheduler};
+  platform::EventSupport support;
+  support.processTargets = false;
+  events.setSupport(support);
+  auto queue = std::make_shared<HeldSerialQueue>("post");
+  SmoothScrollDispatchContext context{events, scheduler, queue};
+
+  for (const std::int64_t process : {std::int64_t{0}, std::int64_t{kTargetProcess}}) {
+    ASSERT_TRUE(context.capture(wheel(10, 0, process))) << process;
+    auto snapshot = context.preparePostingSnapshot();
+    ASSERT_TRUE(snapshot.has_value()) << process;
+    context.enqueue(std::move(*snapshot));
+  }
+  queue->runAll();
+  const auto log = events.log();
+  ASSERT_EQ(log.size(), 2u);
+  for (const auto& entry : log) {
+    EXPECT_EQ(entry.kind, sim::EventLogEntry::Kind::posted);
+    EXPECT_EQ(entry.location, platform::EventTapLocation::annotatedSession);
+  }
+}
+
 TEST_F(DispatchContextTest, AFailedCaptureKeepsTheEarlierTemplate) {
   ASSERT_TRUE(context.capture(wheel(10)));
   EXPECT_FALSE(context.capture(wheel(20, 0, 0)));

@@ -295,6 +295,52 @@ TEST_F(InterceptorTest, TapDisabledNoticeLeavesHoldsAlone) {
   EXPECT_THAT(activity, ElementsAre("prevented left gap=60 debounce=100"));
 }
 
+// The interceptor says once, when it is made, what the event system runs without;
+// a complete system gets no line.
+TEST(InterceptorSupport, LogsOnceWhatRunsDegraded) {
+  struct Case {
+    platform::EventSupport support;
+    std::string line;  // empty: none
+  };
+  platform::EventSupport untargeted;
+  untargeted.processTargets = false;
+  platform::EventSupport linuxLike{false, false, false, false, false, false};
+  const Case cases[] = {
+      {platform::EventSupport{}, ""},
+      {untargeted,
+       "Input runs without process targets (smooth scrolling reaches the whole "
+       "session)"},
+      {linuxLike,
+       "Input runs without process targets (smooth scrolling reaches the whole session), "
+       "gestures (zoom is sent as Control and the wheel), modifier state (modifier shortcuts "
+       "are off), keyboard events, flags of posted events, pointer location"},
+  };
+  for (const Case& value : cases) {
+    LogCapture console;
+    sim::VirtualScheduler scheduler;
+    sim::SimEventSystem events{&scheduler};
+    events.setSupport(value.support);
+    sim::SimFrontmostApplication frontmost;
+    FakeSmoothScrollEngine engine;
+    RecordingReporter reporter;
+    MouseInterceptor interceptor(MouseInterceptorServices{
+        events, frontmost, scheduler, *scheduler.mainQueue(),
+        [&](std::string label) { return scheduler.makeSerialQueue(std::move(label)); }, engine,
+        reporter});
+    interceptor.start({.buttons = {button(1, 0, 100)}});
+    interceptor.stop();
+    std::vector<std::string> degraded;
+    for (const auto& line : console.lines()) {
+      if (line.starts_with("Input runs")) degraded.push_back(line);
+    }
+    if (value.line.empty()) {
+      EXPECT_THAT(degraded, IsEmpty());
+    } else {
+      EXPECT_THAT(degraded, ElementsAre(value.line));
+    }
+  }
+}
+
 TEST_F(InterceptorTest, ZoomQueueHasItsLabel) {
   EXPECT_EQ(zoomQueueLabel, "com.orvane.Presswick.cmdScrollZoom");
 }

@@ -13,6 +13,7 @@
 
 #include "base/clock.hpp"
 #include "platform/events.hpp"
+#include "platform/tap_chain.hpp"
 
 namespace clikora::sim {
 
@@ -50,6 +51,7 @@ class SimEventSystem final : public platform::EventSystem {
   ~SimEventSystem() override;
 
   // platform::EventSystem
+  [[nodiscard]] platform::EventSupport support() const override;
   std::unique_ptr<platform::EventTap> createTap(const platform::EventTapSpec& spec,
                                                 platform::EventTapCallback callback) override;
   std::optional<platform::Event> createEvent() override;
@@ -95,22 +97,21 @@ class SimEventSystem final : public platform::EventSystem {
   void setEventCopyFails(bool fails);
 
   void setCombinedSessionFlags(platform::EventFlags flags);
+  // What support() reports; everything by default. Set before the system is used.
+  void setSupport(platform::EventSupport support);
 
  private:
-  struct TapState;
-  class SimTap;
-  class ChainProxy;
-  using Chain = std::vector<std::shared_ptr<TapState>>;
+  class LogObserver;
 
-  std::optional<platform::Event> run(const Chain& chain, std::size_t from, platform::Event event);
+  std::optional<platform::Event> run(const platform::TapChain::Snapshot& chain, std::size_t from,
+                                     platform::Event event);
   void append(EventLogEntry entry);
-  void remove(const TapState* tap);
   [[nodiscard]] Uptime now() const;
 
   const Clock* clock_;
+  platform::TapChain chain_;
   mutable std::mutex mutex_;
-  Chain chain_;
-  std::size_t tapsCreated_ = 0;
+  platform::EventSupport support_;
   std::vector<EventLogEntry> log_;
   std::deque<std::pair<platform::EventTapLocation, platform::Event>> inbox_;
   std::set<platform::EventTapLocation> failingLocations_;
@@ -119,7 +120,6 @@ class SimEventSystem final : public platform::EventSystem {
   std::atomic<bool> eventCreationFails_{false};
   std::atomic<bool> eventCopyFails_{false};
   std::atomic<platform::EventFlags> sessionFlags_{0};
-  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The application in front, set by the test. Counts how often it was asked.
