@@ -15,6 +15,7 @@ test: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 	ctest --preset debug -j $(JOBS)
+	@echo "== VM tier figures"; cat build/debug/vm/figures.txt 2>/dev/null || true
 
 tsan: deps
 	cmake --preset tsan >/dev/null

@@ -59,3 +59,17 @@ function(clikora_benchmark name)
     set_tests_properties(bench_${name} PROPERTIES LABELS bench TIMEOUT 300)
   endif()
 endfunction()
+
+# clikora_vm_test(<name> SOURCES ... DEPS ...): a GoogleTest program for the VM tier
+# (tests/vm/), built as vm_<name> and put into the VM's initramfs, where it runs as
+# root on a stock kernel with uinput, uhid, evdev and hidraw. It may be declared in
+# any test folder; one CTest test `vm` (label vm) boots the VM once for all of them.
+function(clikora_vm_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target vm_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${CLIKORA_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  set_property(GLOBAL APPEND PROPERTY CLIKORA_VM_PROGRAMS ${target})
+endfunction()
