@@ -149,8 +149,8 @@ std::optional<std::vector<MouseLightingZone>> LogitechHIDPPInterface::onboardLig
     // Sized once and filled in place: GCC 12 misreads an insert into a one-byte vector.
     Bytes record(1 + hidpp::kEffectRecordLength);
     record[0] = static_cast<std::uint8_t>(entry.id);
-    std::copy_n(profile->data.begin() + static_cast<std::ptrdiff_t>(at),
-                hidpp::kEffectRecordLength, record.begin() + 1);
+    std::copy_n(profile->data.begin() + static_cast<std::ptrdiff_t>(at), hidpp::kEffectRecordLength,
+                record.begin() + 1);
     zones.push_back(hidpp::lightingZone(record, entry, hidpp::defaultLightingZone(entry)));
   }
   return zones;
