@@ -121,6 +121,9 @@ class AppState final : public ObservableObject, public std::enable_shared_from_t
   [[nodiscard]] std::string activeMouseProfileName() const;
   [[nodiscard]] bool canDeleteMouseProfile() const { return mouseProfiles->size() > 1; }
   Uuid addMouseProfile();
+  // Sanitizes the name (a blank one changes nothing) and makes it unique among
+  // the other profiles; an id that names no profile changes nothing.
+  void renameMouseProfile(const Uuid& id, std::string_view proposedName);
   void renameActiveMouseProfile(std::string_view proposedName);
   void updateActiveMouseProfileIcon(std::string iconName);
   void deleteActiveMouseProfile();

@@ -40,15 +40,20 @@ Uuid AppState::addMouseProfile() {
   return id;
 }
 
-void AppState::renameActiveMouseProfile(std::string_view proposedName) {
-  const std::string trimmed = trimmedWhitespaceAndNewlines(proposedName);
-  if (trimmed.empty()) return;
-  const auto index = activeMouseProfileIndex();
-  if (!index) return;
+void AppState::renameMouseProfile(const Uuid& id, std::string_view proposedName) {
+  const std::string name = sanitizedName(proposedName);
+  if (name.empty()) return;
   std::vector<MouseProfile> profiles = mouseProfiles;
-  profiles[*index].name = ProfileLibrary::uniqueName(profiles, trimmed, *activeMouseProfileID);
+  const auto found = std::find_if(profiles.begin(), profiles.end(),
+                                  [&](const MouseProfile& profile) { return profile.id == id; });
+  if (found == profiles.end()) return;
+  found->name = ProfileLibrary::uniqueName(profiles, name, id);
   mouseProfiles = std::move(profiles);
   saveMouseProfiles();
+}
+
+void AppState::renameActiveMouseProfile(std::string_view proposedName) {
+  renameMouseProfile(*activeMouseProfileID, proposedName);
 }
 
 void AppState::updateActiveMouseProfileIcon(std::string iconName) {

@@ -12,7 +12,7 @@ namespace clikora {
 std::vector<MouseProfile> ProfileLibrary::repaired(std::vector<MouseProfile> profiles) {
   for (std::size_t index = 0; index < profiles.size(); ++index) {
     MouseProfile& profile = profiles[index];
-    profile.name = trimmedWhitespaceAndNewlines(profile.name);
+    profile.name = sanitizedName(profile.name);
     if (profile.name.empty()) {
       profile.name = index == 0 ? std::string(Config::defaultMouseProfileName)
                                 : "Mouse " + std::to_string(index + 1);
@@ -51,16 +51,20 @@ LoadedMouseProfiles ProfileLibrary::load(platform::UserDefaults& defaults, bool 
 std::string ProfileLibrary::uniqueName(const std::vector<MouseProfile>& profiles,
                                        std::string_view proposedName,
                                        std::optional<Uuid> excluding) {
-  std::string base = trimmedWhitespaceAndNewlines(proposedName);
+  std::string base = sanitizedName(proposedName);
   if (base.empty()) base = "Mouse";
   std::set<std::string, std::less<>> taken;
   for (const MouseProfile& profile : profiles) {
     if (!excluding || profile.id != *excluding) taken.insert(profile.name);
   }
   if (!taken.contains(base)) return base;
-  // More candidates than names cannot all be taken, so this ends.
+  // More candidates than names cannot all be taken, so this ends. The base gives
+  // way to the number so that the numbered name stays within the limit.
   for (std::size_t number = 2;; ++number) {
-    std::string candidate = base + " " + std::to_string(number);
+    const std::string suffix = " " + std::to_string(number);
+    std::string candidate =
+        trimmedWhitespaceAndNewlines(graphemePrefix(base, maxNameGraphemes - suffix.size())) +
+        suffix;
     if (!taken.contains(candidate)) return candidate;
   }
 }

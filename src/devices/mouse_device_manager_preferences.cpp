@@ -62,7 +62,12 @@ void MouseDeviceManager::loadPreferences() {
     persistMenuBarDeviceInfoFields();
   }
 
-  deviceNames_ = defaults_.stringMapValue(deviceNamesKey_).value_or(platform::StringMap{});
+  // Names stored by an older build (or edited by hand) get the rules a new name gets.
+  deviceNames_.clear();
+  for (const auto& [id, stored] :
+       defaults_.stringMapValue(deviceNamesKey_).value_or(platform::StringMap{})) {
+    if (std::string name = sanitizedName(stored); !name.empty()) deviceNames_[id] = std::move(name);
+  }
 }
 
 void MouseDeviceManager::persistManagedDeviceIDs() {
@@ -108,13 +113,13 @@ std::string MouseDeviceManager::displayName(const MouseDevice& device) const {
 }
 
 void MouseDeviceManager::setDisplayName(const std::string& name, const std::string& id) {
-  const std::string trimmed = trimmedWhitespaceAndNewlines(name);
+  std::string sanitized = sanitizedName(name);
   const auto index = deviceIndex(id);
   // A name equal to the product name is no custom name.
-  if (trimmed.empty() || (index && connectedDevices.get()[*index].productName == trimmed))
+  if (sanitized.empty() || (index && connectedDevices.get()[*index].productName == sanitized))
     deviceNames_.erase(id);
   else
-    deviceNames_[id] = trimmed;
+    deviceNames_[id] = std::move(sanitized);
   defaults_.set(deviceNamesKey_, platform::StringMap(deviceNames_.begin(), deviceNames_.end()));
   objectWillChange.emit();
 }

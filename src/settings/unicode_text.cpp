@@ -101,6 +101,36 @@ std::string trimmedWhitespaceAndNewlines(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
+std::string sanitizedName(std::string_view text, std::size_t maxGraphemes) {
+  static constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
+  std::string folded;
+  folded.reserve(text.size());
+  bool inFoldedRun = false;
+  std::size_t offset = 0;
+  while (offset < text.size()) {
+    const Decoded decoded = decodeAt(text, offset);
+    if (decoded.length == 0) {
+      folded += replacementCharacter;
+      inFoldedRun = false;
+      ++offset;
+      continue;
+    }
+    const utf8proc_category_t category = utf8proc_category(decoded.codePoint);
+    if (category == UTF8PROC_CATEGORY_CC || category == UTF8PROC_CATEGORY_ZL ||
+        category == UTF8PROC_CATEGORY_ZP) {
+      if (!inFoldedRun) folded += ' ';
+      inFoldedRun = true;
+    } else {
+      folded.append(text.substr(offset, decoded.length));
+      inFoldedRun = false;
+    }
+    offset += decoded.length;
+  }
+  // Cutting can leave a space at the end, so trim once more after it.
+  return trimmedWhitespaceAndNewlines(
+      graphemePrefix(trimmedWhitespaceAndNewlines(folded), maxGraphemes));
+}
+
 std::string lowercased(std::string_view text) {
   std::string result;
   result.reserve(text.size());

@@ -20,6 +20,16 @@ std::size_t graphemeCount(std::string_view text);
 // the whole text when it has no more than that.
 std::string graphemePrefix(std::string_view text, std::size_t count);
 
+// The longest name, in user-perceived characters, a profile or a mouse is given.
+inline constexpr std::size_t maxNameGraphemes = 64;
+
+// A name as the user may give it to a profile or a mouse: each run of control
+// characters, line and paragraph separators becomes one space, bytes that are not
+// valid UTF-8 become U+FFFD (so the name is stored as it is shown), white space is
+// trimmed from both ends, and the result is cut to `maxGraphemes` user-perceived
+// characters. Empty when nothing but white space and controls was given.
+std::string sanitizedName(std::string_view text, std::size_t maxGraphemes = maxNameGraphemes);
+
 // Lower-cases UTF-8 text code point by code point; invalid UTF-8 is returned unchanged.
 std::string lowercased(std::string_view text);
 

@@ -24,6 +24,7 @@ TEST(ProfileLibraryTest, RepairGivesBlankNamesTheirPositionAndKeepsRepeats) {
       {{" \t", "Games"}, {"Default", "Games"}},
       {{"Work", "Work"}, {"Work", "Work"}},
       {{"\u00a0Caf\u00e9\u2003"}, {"Caf\u00e9"}},
+      {{"Home\r\nOffice", std::string(80, 'w')}, {"Home Office", std::string(64, 'w')}},
   };
   for (const Case& c : cases) {
     std::vector<MouseProfile> profiles;
@@ -51,6 +52,13 @@ TEST(ProfileLibraryTest, UniqueNamesCountUpFromTwoAndCompareExactly) {
       {{"Default"}, "   ", "Mouse"},
       {{"Mouse", "Mouse 2"}, "\n", "Mouse 3"},
       {{"Default"}, "default", "default"},
+      {{"Default"}, "Left\thand\n", "Left hand"},
+      {{std::string(64, 'a')}, std::string(70, 'a'), std::string(62, 'a') + " 2"},
+      {{std::string(64, 'a'), std::string(62, 'a') + " 2"},
+       std::string(64, 'a'),
+       std::string(62, 'a') + " 3"},
+      // Shortening leaves no space before the number.
+      {{std::string(61, 'a') + " bc"}, std::string(61, 'a') + " bc", std::string(61, 'a') + " 2"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.proposed);
@@ -122,9 +130,31 @@ TEST_F(ProfileTest, RenamingKeepsTheActiveProfileOutOfTheComparison) {
   EXPECT_EQ(state->activeMouseProfileName(), "Default 2");
   EXPECT_EQ(writesTo("mouseProfiles"), 2U);
 
+  state->renameActiveMouseProfile("Home\nOffice");
+  EXPECT_EQ(state->activeMouseProfileName(), "Home Office");
+
   state->updateActiveMouseProfileIcon("");
   EXPECT_EQ(state->mouseProfiles->front().iconName, "");
   EXPECT_EQ(storedProfiles().front().icon(), "");
+}
+
+TEST_F(ProfileTest, RenamingByIdLeavesTheActiveProfileAlone) {
+  MouseProfile work = profileNamed("Work");
+  MouseProfile games = profileNamed("Games");
+  MouseProfile home = profileNamed("Home");
+  storeProfiles({work, games, home}, work.id);
+  makeState();
+
+  state->renameMouseProfile(games.id, "  Work ");
+  EXPECT_EQ(namesOf(state->mouseProfiles), (std::vector<std::string>{"Work", "Work 2", "Home"}));
+  EXPECT_EQ(*state->activeMouseProfileID, work.id);
+  EXPECT_EQ(namesOf(storedProfiles()), namesOf(state->mouseProfiles));
+
+  defaults.clearWriteLog();
+  state->renameMouseProfile(Uuid::random(), "Lost");
+  state->renameMouseProfile(home.id, "\t\n");
+  EXPECT_EQ(namesOf(state->mouseProfiles), (std::vector<std::string>{"Work", "Work 2", "Home"}));
+  EXPECT_EQ(writesTo("mouseProfiles"), 0U);
 }
 
 TEST_F(ProfileTest, DeletingActivatesTheProfileAtTheSamePosition) {

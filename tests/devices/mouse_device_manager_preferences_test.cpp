@@ -77,15 +77,17 @@ TEST_F(DevicePreferences, DisplayModesOfAnotherKindFallBackToTheOlderListUnwritt
   EXPECT_TRUE(defaults.writes(kModes).empty());
 }
 
-TEST_F(DevicePreferences, ManagedIDsAndNamesLoadAsStored) {
+TEST_F(DevicePreferences, ManagedIDsLoadAsStoredAndNamesSanitized) {
   defaults.set(kManaged, platform::StringArray{"b", "a", "b"});
-  defaults.set(kNames, platform::StringMap{{"a", "  Desk mouse "}});
+  defaults.set(kNames, platform::StringMap{{"a", "  Desk\tmouse\n"}, {"b", "\r\n"}});
   auto& manager = harness.start();
   EXPECT_EQ(manager.managedDeviceIDs.get(), (std::set<std::string>{"a", "b"}));
   MouseDevice device;
   device.id = "a";
   device.productName = "Product";
-  EXPECT_EQ(manager.displayName(device), "  Desk mouse ");
+  EXPECT_EQ(manager.displayName(device), "Desk mouse");
+  device.id = "b";
+  EXPECT_EQ(manager.displayName(device), "Product");  // a blank stored name is none
 }
 
 TEST_F(DevicePreferences, DisplayNameFallsBackToModelThenProduct) {
@@ -119,6 +121,14 @@ TEST_F(DevicePreferences, SetDisplayNameTrimsAndTreatsTheProductNameAsNoName) {
   EXPECT_EQ(defaults.writes(kNames).size(), 1U);
   EXPECT_EQ(defaults.stringMapValue(kNames), platform::StringMap{});
   EXPECT_EQ(harness.announcements, 4);
+}
+
+TEST_F(DevicePreferences, GivenNamesAreSanitized) {
+  auto& manager = harness.start();
+  manager.setDisplayName("Left\nhand", "c");
+  manager.setDisplayName(std::string(100, 'x'), "d");
+  EXPECT_EQ(defaults.stringMapValue(kNames),
+            (platform::StringMap{{"c", "Left hand"}, {"d", std::string(64, 'x')}}));
 }
 
 TEST_F(DevicePreferences, RemovingAMouseKeepsOnlyItsName) {

@@ -66,6 +66,43 @@ TEST(UnicodeTextTest, CountsAndCutsUserPerceivedCharacters) {
   }
 }
 
+TEST(UnicodeTextTest, SanitizedNamesFoldControlsAndStayWithinTheLimit) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string expected;
+  };
+  const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";  // one emoji
+  const std::string accented = "e\u0301\u0323";                             // two marks on e
+  const std::string letters100(100, 'a');
+  const std::string letters63(63, 'a');
+  const Case cases[] = {
+      {"empty", "", ""},
+      {"blank", " \t\r\n\u00a0", ""},
+      {"padded", "  Work  ", "Work"},
+      {"line break", "A\nB", "A B"},
+      {"a run of controls is one space", "A\r\n\t\x01\x7f\u0085B", "A B"},
+      {"separate runs",
+       "A\tB\x1b"
+       "C",
+       "A B C"},
+      {"line and paragraph separators", "A\u2028\u2029B", "A B"},
+      {"controls at the ends", "\x01\nWork\t\x7f", "Work"},
+      {"spaces are kept inside", "A  B", "A  B"},
+      {"format characters are kept", family, family},
+      {"100 letters capped at 64", letters100, std::string(64, 'a')},
+      {"emoji kept whole at the cap", letters63 + family + "b", letters63 + family},
+      {"marks kept whole at the cap", letters63 + accented + "b", letters63 + accented},
+      {"a space left by the cap is trimmed", letters63 + " b", letters63},
+      {"invalid bytes are replaced",
+       "A\xff"
+       "B\xe2\x80",
+       "A\uFFFDB\uFFFD\uFFFD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitizedName(c.input), c.expected) << c.what;
+  EXPECT_EQ(sanitizedName("abcdef", 3), "abc");
+}
+
 TEST(UnicodeTextTest, CaseFoldsBeyondLowerCasing) {
   struct Case {
     std::string a;
