@@ -13,6 +13,7 @@
 #include "ui/widgets/settings_card.hpp"
 #include "ui/widgets/settings_toggle_row.hpp"
 #include "ui/widgets/switch.hpp"
+#include "ui/widgets/symbol_view.hpp"
 #include "ui_test_support.hpp"
 
 namespace clikora::testing {
@@ -142,6 +143,35 @@ TEST(SettingsCardTest, NarrowContentSpansTheCardFromItsLeadingEdge) {
   EXPECT_EQ(content->geometry().left(), 14);
   EXPECT_EQ(content->geometry().top(), 12);
   EXPECT_EQ(content->width(), 600 - 2 * 14);
+}
+
+// Whether some pixel of the widget's picture is drawn fully in `color`.
+bool showsColor(QWidget& widget, const QColor& color) {
+  const QImage image = widget.grab().toImage();
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).rgb() == color.rgb() && image.pixelColor(x, y).alpha() == 255)
+        return true;
+  return false;
+}
+
+TEST(SymbolViewTest, APaletteTintFollowsAThemeChange) {
+  ui::SymbolView view("shield.fill", 32);
+  view.setPaletteTint([](const QPalette& colors) { return colors.color(QPalette::Highlight); });
+  const QColor before(0xC0, 0x10, 0x10);
+  const QColor after(0x10, 0xA0, 0x30);
+  QPalette colors = view.palette();
+  colors.setColor(QPalette::Highlight, before);
+  view.setPalette(colors);
+  view.show();
+  processEvents();
+  EXPECT_TRUE(showsColor(view, before));
+
+  colors.setColor(QPalette::Highlight, after);
+  view.setPalette(colors);
+  processEvents();
+  EXPECT_TRUE(showsColor(view, after));
+  EXPECT_FALSE(showsColor(view, before));
 }
 
 TEST(ModelRefreshTest, ManyNoticesMakeOneRefreshOnTheNextTurn) {

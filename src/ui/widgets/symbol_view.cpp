@@ -1,6 +1,7 @@
 #include "ui/widgets/symbol_view.hpp"
 
 #include <QPainter>
+#include <utility>
 
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/widgets/text_styles.hpp"
@@ -22,12 +23,20 @@ void SymbolView::setSymbol(std::string_view name) {
 
 void SymbolView::setColor(std::optional<QColor> color) {
   color_ = color;
+  paletteTint_ = nullptr;
+  update();
+}
+
+void SymbolView::setPaletteTint(PaletteTint tint) {
+  paletteTint_ = std::move(tint);
+  color_.reset();
   update();
 }
 
 void SymbolView::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
-  const QColor tint = color_.value_or(palette().color(QPalette::WindowText));
+  const QColor tint = paletteTint_ ? paletteTint_(palette())
+                                   : color_.value_or(palette().color(QPalette::WindowText));
   SymbolRegistry::paint(painter, rect(), name_, isEnabled() ? tint : withOpacity(tint, 0.4));
 }
 

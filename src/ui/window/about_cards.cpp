@@ -64,8 +64,11 @@ SettingsCard* makeAppCard(const AboutPageServices& services) {
   version->setTextFormat(Qt::PlainText);
   version->setFont(textFont(TextStyle::subheadline));
   makeSecondary(version);
+  // The two lines sit together, centred on the icon, not spread over its height.
+  texts->addStretch(1);
   texts->addWidget(name);
   texts->addWidget(version);
+  texts->addStretch(1);
   row->addLayout(texts);
   row->addStretch(1);
 

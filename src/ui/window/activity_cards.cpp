@@ -70,9 +70,11 @@ SettingsCard* emptyCard() {
   content->setMinimumHeight(kEmptyStateMinimumHeight);
   auto* stack = bareStack(content, 10);
   stack->addStretch(1);
-  stack->addWidget(new SymbolView("cursorarrow.click.badge.clock", 32,
-                                  withOpacity(secondaryTextColor(content->palette()), 0.45)),
-                   0, Qt::AlignHCenter);
+  auto* symbol = new SymbolView("cursorarrow.click.badge.clock", 32);
+  symbol->setObjectName(QStringLiteral("activity.emptySymbol"));
+  symbol->setPaletteTint(
+      [](const QPalette& colors) { return withOpacity(secondaryTextColor(colors), 0.45); });
+  stack->addWidget(symbol, 0, Qt::AlignHCenter);
   stack->addWidget(
       textLabel(QStringLiteral("No activity for Click debounce yet"), TextStyle::headline), 0,
       Qt::AlignHCenter);

@@ -1,14 +1,18 @@
-// Stand-in until the statistics and the log are built: the shell's header only.
+#include <QAbstractButton>
+
+#include "ui/window/activity_cards.hpp"
 #include "ui/window/content_view.hpp"
 #include "ui/window/page_frame.hpp"
 #include "ui/window/page_slots.hpp"
 
 namespace clikora::ui {
 
-QWidget* makeActivityHeaderActions(ContentView& /*root*/) {
-  return nullptr;
+QWidget* makeActivityHeaderActions(ContentView& root) {
+  return makeActivityResetButton(root.appState(), root.mainQueue());
 }
 
-void fillActivityPage(ContentView& /*root*/, PageFrame& /*page*/) {}
+void fillActivityPage(ContentView& root, PageFrame& page) {
+  addActivityCards(page, root.appState(), root.mainQueue());
+}
 
 }  // namespace clikora::ui
