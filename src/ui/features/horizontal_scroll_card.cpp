@@ -1,16 +1,11 @@
-// Stand-in until the card's own content is built: its title only.
-#include <QLabel>
-
-#include "ui/widgets/text_styles.hpp"
-#include "ui/window/content_view.hpp"
+#include "ui/features/feature_card_slots.hpp"
+#include "ui/features/feature_cards.hpp"
 #include "ui/window/page_slots.hpp"
 
 namespace clikora::ui {
 
-QWidget* makeHorizontalScrollCardContent(ContentView& /*root*/) {
-  auto* title = new QLabel(QStringLiteral("Horizontal Scroll"));
-  title->setFont(textFont(TextStyle::headline));
-  return title;
+QWidget* makeHorizontalScrollCardContent(ContentView& root) {
+  return makeHorizontalScrollCard(featureCardContext(root));
 }
 
 }  // namespace clikora::ui

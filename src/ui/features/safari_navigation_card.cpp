@@ -1,16 +1,11 @@
-// Stand-in until the card's own content is built: its title only.
-#include <QLabel>
-
-#include "ui/widgets/text_styles.hpp"
-#include "ui/window/content_view.hpp"
+#include "ui/features/feature_card_slots.hpp"
+#include "ui/features/feature_cards.hpp"
 #include "ui/window/page_slots.hpp"
 
 namespace clikora::ui {
 
-QWidget* makeSafariNavigationCardContent(ContentView& /*root*/) {
-  auto* title = new QLabel(QStringLiteral("Safari Navigation"));
-  title->setFont(textFont(TextStyle::headline));
-  return title;
+QWidget* makeSafariNavigationCardContent(ContentView& root) {
+  return makeSafariNavigationCard(featureCardContext(root));
 }
 
 }  // namespace clikora::ui

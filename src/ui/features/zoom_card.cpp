@@ -1,16 +1,11 @@
-// Stand-in until the card's own content is built: its title only.
-#include <QLabel>
-
-#include "ui/widgets/text_styles.hpp"
-#include "ui/window/content_view.hpp"
+#include "ui/features/feature_card_slots.hpp"
+#include "ui/features/feature_cards.hpp"
 #include "ui/window/page_slots.hpp"
 
 namespace clikora::ui {
 
-QWidget* makeZoomCardContent(ContentView& /*root*/) {
-  auto* title = new QLabel(QStringLiteral("Zoom with Wheel"));
-  title->setFont(textFont(TextStyle::headline));
-  return title;
+QWidget* makeZoomCardContent(ContentView& root) {
+  return makeZoomCard(featureCardContext(root));
 }
 
 }  // namespace clikora::ui
