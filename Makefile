@@ -1,5 +1,5 @@
 # Every target first installs what is missing, then configures and builds.
-.PHONY: deps run test tsan bench fuzz format clean
+.PHONY: deps run test tsan bench fuzz format clean install
 
 JOBS ?= $(shell nproc)
 
@@ -31,6 +31,14 @@ bench: deps
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS (default 60); not part of `test`.
 fuzz: deps
 	fuzz/run
+
+# Installs the Release build under PREFIX: the program and its resources in
+# lib/clikora, a link in bin, the udev rule, the desktop entry and the icon.
+PREFIX ?= /usr/local
+install: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release --target clikora -j $(JOBS)
+	cmake --install build/release --prefix $(PREFIX)
 
 format:
 	find src tests bench fuzz -name '*.[ch]pp' | xargs clang-format -i

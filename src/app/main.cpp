@@ -24,6 +24,7 @@
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/curl_http_client.hpp"
+#include "platform/linux/evdev_event_system.hpp"
 #include "platform/linux/file_user_defaults.hpp"
 #include "platform/linux/frame_clock_display_link.hpp"
 #include "platform/linux/hidraw_manager.hpp"
@@ -31,6 +32,7 @@
 #include "platform/linux/linux_bundle.hpp"
 #include "platform/linux/linux_updater.hpp"
 #include "platform/linux/os_version.hpp"
+#include "platform/linux/unknown_frontmost_application.hpp"
 #include "platform/linux/xdg_login_item.hpp"
 #include "platform/qt/qt_application.hpp"
 #include "platform/qt/qt_main_queue.hpp"
@@ -50,34 +52,6 @@
 
 namespace clikora {
 namespace {
-
-// Event taps cannot be made on Linux yet: every tap request fails, so the input
-// features stay off and the model reports the interceptor as not running.
-class UnavailableEventSystem final : public platform::EventSystem {
- public:
-  std::unique_ptr<platform::EventTap> createTap(const platform::EventTapSpec& /*spec*/,
-                                                platform::EventTapCallback /*callback*/) override {
-    return nullptr;
-  }
-  [[nodiscard]] platform::EventSupport support() const override { return {}; }
-  std::optional<platform::Event> createEvent() override { return platform::Event{}; }
-  std::optional<platform::Event> copyEvent(const platform::Event& event) override { return event; }
-  std::optional<platform::Event> createKeyboardEvent(std::uint16_t /*virtualKey*/,
-                                                     bool keyDown) override {
-    return platform::Event{keyDown ? platform::event_type::keyDown : platform::event_type::keyUp};
-  }
-  void post(platform::EventTapLocation /*location*/, platform::Event /*event*/) override {}
-  void postToProcess(std::int32_t /*processID*/, platform::Event /*event*/) override {}
-  [[nodiscard]] platform::EventFlags combinedSessionFlags() const override { return 0; }
-};
-
-// No application is known to be in front until the session can be asked.
-class UnknownFrontmostApplication final : public platform::FrontmostApplication {
- public:
-  [[nodiscard]] std::optional<std::string> bundleIdentifier() const override {
-    return std::nullopt;
-  }
-};
 
 // The operating-system services of one run, real or simulated.
 struct PlatformServices {
@@ -115,8 +89,8 @@ PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
       platform::LinuxUpdater::Options{platform::LinuxUpdater::configuredFeedURL(*bundle),
                                       bundle->infoValue("CFBundleShortVersionString").value_or(""),
                                       mainQueue, services.httpClient});
-  services.events = std::make_unique<UnavailableEventSystem>();
-  services.frontmostApplication = std::make_unique<UnknownFrontmostApplication>();
+  services.events = std::make_unique<platform::EvdevEventSystem>(*mainQueue);
+  services.frontmostApplication = std::make_unique<platform::UnknownFrontmostApplication>();
   services.hidDevices = std::make_shared<platform::HidrawManagerFactory>(mainQueue);
   services.osVersion = platform::operatingSystemVersionString();
   return services;

@@ -143,12 +143,23 @@ void TapChain::remove(const Tap* tap) {
 }
 
 void TapChain::refreshSelected() {
-  std::lock_guard lock(mutex_);
+  {
+    std::lock_guard lock(mutex_);
+    recompute();
+  }
+  if (changeHandler_) changeHandler_();
+}
+
+void TapChain::recompute() {
   EventMask mask = 0;
+  bool active = false;
   for (const auto& tap : taps_) {
-    if (!tap->removed && tap->attached && tap->enabled) mask |= tap->spec.mask;
+    if (tap->removed || !tap->attached) continue;
+    if (tap->enabled) mask |= tap->spec.mask;
+    active = active || tap->spec.options == EventTapOptions::active;
   }
   selected_.store(mask, std::memory_order_release);
+  activeAttached_.store(active, std::memory_order_release);
 }
 
 }  // namespace clikora::platform

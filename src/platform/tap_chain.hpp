@@ -55,6 +55,14 @@ class TapChain {
   [[nodiscard]] EventMask selectedTypes() const {
     return selected_.load(std::memory_order_acquire);
   }
+  // Whether some active (not listen-only) tap is attached, enabled or not; lock-free.
+  [[nodiscard]] bool hasActiveTap() const {
+    return activeAttached_.load(std::memory_order_acquire);
+  }
+  // Called after every change of which taps are attached and enabled; set before use.
+  void setChangeHandler(std::function<void()> handler) { changeHandler_ = std::move(handler); }
+  // Recomputes selectedTypes() and hasActiveTap() after a tap's flags were changed directly.
+  void refreshSelected();
   // How many taps were ever inserted.
   [[nodiscard]] std::size_t insertedCount() const;
 
@@ -74,12 +82,14 @@ class TapChain {
   class ChainProxy;
 
   void remove(const Tap* tap);
-  void refreshSelected();
+  void recompute();  // with the lock held
 
   mutable std::mutex mutex_;
   Snapshot taps_;
   std::size_t inserted_ = 0;
   std::atomic<EventMask> selected_{0};
+  std::atomic<bool> activeAttached_{false};
+  std::function<void()> changeHandler_;
   std::shared_ptr<TapChain*> self_;
 };
 

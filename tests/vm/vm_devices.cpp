@@ -202,4 +202,8 @@ int EventReader::grab() {
   return ::ioctl(descriptor_, EVIOCGRAB, 1) == 0 ? 0 : errno;
 }
 
+void EventReader::ungrab() {
+  ::ioctl(descriptor_, EVIOCGRAB, 0);
+}
+
 }  // namespace clikora::vm

@@ -96,6 +96,7 @@ class EventReader {
   std::vector<InputEvent> drain(Millis quiet);
   // EVIOCGRAB: 0 or the errno.
   int grab();
+  void ungrab();
   // The last read's errno (ENODEV once the device is gone).
   [[nodiscard]] int lastError() const { return lastError_; }
 
