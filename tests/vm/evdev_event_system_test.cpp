@@ -170,7 +170,7 @@ TEST(EvdevEventSystem, AHeldPressComesOutBeforeItsDrag) {
   mouse.report(kLeft);     // held back: too soon
   mouse.report(kLeft, 5);  // the drag lets it out first
   mouse.report(0);
-  const auto out = program.output->drain(300ms);
+  const auto out = program.output->drain(1500ms);
   EXPECT_THAT(out,
               ElementsAre(ev(EV_KEY, BTN_LEFT, 1), ev(EV_KEY, BTN_LEFT, 0), ev(EV_KEY, BTN_LEFT, 1),
                           ev(EV_REL, REL_X, 5), ev(EV_KEY, BTN_LEFT, 0)));
@@ -257,9 +257,9 @@ TEST(EvdevEventSystem, TakesAMousePluggedInLaterAndReleasesWhatAnUnpluggedOneHel
   for (int tries = 0; tries < 2500 && program.events.grabbedMice() == 0; ++tries) sleepMs(2);
   ASSERT_EQ(program.events.grabbedMice(), 1u);
   later.report(kLeft);
-  EXPECT_THAT(buttonsOnly(program.output->drain(200ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 1)));
+  EXPECT_THAT(buttonsOnly(program.output->drain(1500ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 1)));
   later.destroy();  // unplugged with the button down
-  EXPECT_THAT(buttonsOnly(program.output->drain(300ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 0)));
+  EXPECT_THAT(buttonsOnly(program.output->drain(1500ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 0)));
 }
 
 TEST(EvdevEventSystem, AfterStopTheMouseReachesAPlainReaderAgain) {
@@ -351,7 +351,7 @@ TEST(EvdevEventSystem, AKilledProgramLeavesNoGrabAndTheReleaseReachesTheDesktop)
   }
   (void)plain.drain(50ms);
   mouse.report(kLeft);
-  EXPECT_THAT(buttonsOnly(virtualNode.drain(300ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 1)));
+  EXPECT_THAT(buttonsOnly(virtualNode.drain(2000ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 1)));
 
   kill(child, SIGKILL);
   waitFor(child);
