@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -72,14 +73,30 @@ class Lines {
   LogSink previous_;
 };
 
+// The interceptor's clock in the debounce cases: it moves only when the test
+// moves it, so that an emulation stall cannot stretch a short gap past the
+// debounce time (or a long one is not needed in real time).
+class SteppedClock final : public Clock {
+ public:
+  [[nodiscard]] Uptime uptime() const override { return Uptime{nanoseconds_.load()}; }
+  [[nodiscard]] Date now() const override { return SystemClock::shared().now(); }
+  void advance(std::chrono::milliseconds by) {
+    nanoseconds_ += std::chrono::duration_cast<Uptime>(by).count();
+  }
+
+ private:
+  std::atomic<Uptime::rep> nanoseconds_{std::chrono::duration_cast<Uptime>(1000s).count()};
+};
+
 // The event system with the interceptor and a smooth-scroll engine over it, and a
 // reader of the virtual pointer.
 struct Program {
-  explicit Program(std::function<void(const DisplayLinkSmoothScrollEngine::Post&)> observer = {})
+  explicit Program(std::function<void(const DisplayLinkSmoothScrollEngine::Post&)> observer = {},
+                   const Clock& interceptorClock = SystemClock::shared())
       : events(mainQueue, options()),
         engine(SmoothScrollEngineServices{events, SystemClock::shared(), displayLinks, makeQueue},
                std::move(observer)),
-        interceptor(MouseInterceptorServices{events, frontmost, SystemClock::shared(), mainQueue,
+        interceptor(MouseInterceptorServices{events, frontmost, interceptorClock, mainQueue,
                                              makeQueue, engine, reports}) {
     auto node = waitForEventNode(platform::UinputPointer::kPointerName, 2000ms);
     if (node) output = std::make_unique<EventReader>(*node);
@@ -130,31 +147,44 @@ MouseInterceptorConfiguration debounceLeft() {
   return {.buttons = {TargetButton{platform::event_type::leftMouseDown, 0, 100}}};
 }
 
+// The button events among the next frames, until `count` came or a frame did not
+// come within `timeout`.
+std::vector<InputEvent> nextButtons(EventReader& reader, std::size_t count, Millis timeout) {
+  std::vector<InputEvent> buttons;
+  while (buttons.size() < count) {
+    const auto frame = reader.frame(timeout);
+    if (frame.empty()) break;
+    for (const auto& event : buttonsOnly(frame)) buttons.push_back(event);
+  }
+  return buttons;
+}
+
 TEST(EvdevEventSystem, DebouncesClicksOfARealMouse) {
   struct Case {
-    int gapMs;
+    std::chrono::milliseconds gap;
     bool comesOut;
   };
-  for (const Case value : {Case{40, false}, Case{150, true}}) {
+  for (const Case value : {Case{40ms, false}, Case{150ms, true}}) {
     UhidMouse mouse("vm debounce mouse");
     ASSERT_TRUE(mouse.valid()) << mouse.error();
-    Program program;
+    SteppedClock clock;
+    Program program({}, clock);
     ASSERT_TRUE(program.output && program.output->valid());
     ASSERT_TRUE(program.start(debounceLeft()));
 
     mouse.report(kLeft);
     mouse.report(0);
-    sleepMs(value.gapMs);
+    EXPECT_THAT(nextButtons(*program.output, 2, 3000ms),
+                ElementsAre(ev(EV_KEY, BTN_LEFT, 1), ev(EV_KEY, BTN_LEFT, 0)));
+    clock.advance(value.gap);
     mouse.report(kLeft);
     mouse.report(0);
     const auto out = buttonsOnly(program.output->drain(1500ms));
     if (value.comesOut) {
-      EXPECT_THAT(out, ElementsAre(ev(EV_KEY, BTN_LEFT, 1), ev(EV_KEY, BTN_LEFT, 0),
-                                   ev(EV_KEY, BTN_LEFT, 1), ev(EV_KEY, BTN_LEFT, 0)))
-          << value.gapMs;
-    } else {
       EXPECT_THAT(out, ElementsAre(ev(EV_KEY, BTN_LEFT, 1), ev(EV_KEY, BTN_LEFT, 0)))
-          << value.gapMs;
+          << value.gap.count();
+    } else {
+      EXPECT_THAT(out, ::testing::IsEmpty()) << value.gap.count();
     }
   }
 }
