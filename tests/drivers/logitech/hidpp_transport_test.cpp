@@ -184,7 +184,7 @@ TEST_F(HidppTransportTest, CachesFeatureIndexesIncludingMissingFeatures) {
 TEST_F(HidppTransportTest, AsksAgainWhenTheRootFeatureDidNotAnswer) {
   auto mouse = std::make_shared<SimHidppMouse>();
   auto bus = SimHidppBus::wired(device, mouse);
-  auto interface = makeInterface(device, 30ms);
+  auto interface = makeInterface(device, kShortReplyTimeout);
   bus->dropReplies(true);
   EXPECT_EQ(interface->featureIndex(0x2202, 0xFF), std::nullopt);
   bus->dropReplies(false);
