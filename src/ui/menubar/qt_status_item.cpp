@@ -9,6 +9,7 @@
 
 #include "ui/menubar/status_icon.hpp"
 #include "ui/symbols/bundle_images.hpp"
+#include "ui/symbols/image_resizing.hpp"
 #include "ui/symbols/symbol_registry.hpp"
 
 namespace clikora::ui {
@@ -79,11 +80,12 @@ bool QtStatusItem::canShowImage(const StatusMenuImage& image) const {
 QIcon QtStatusItem::imageIcon(const StatusMenuImage& image) const {
   if (image.source == StatusMenuImage::Source::symbol)
     return SymbolRegistry::icon(image.name, textColor(), kSymbolImageSize);
-  // The profile images are coloured monograms: drawn in one colour, the letters
-  // would vanish into their disc, so they keep their own colours.
-  const auto picture = BundleImages::image(image.name, kResourceImageSize, kImagePixelRatio);
+  // A profile image is a template: stretched to the menu's square and drawn in
+  // the text colour, as the window's profile icons are.
+  const auto picture = BundleImages::image(image.name, QSize(), kImagePixelRatio);
   if (!picture) return {};
-  return QIcon(QPixmap::fromImage(*picture));
+  return QIcon(QPixmap::fromImage(templateImage(
+      resizedImage(*picture, QSizeF(kResourceImageSize), kImagePixelRatio), textColor())));
 }
 
 QAction* QtStatusItem::makeAction(QMenu& parent, const StatusMenuEntry& entry) {

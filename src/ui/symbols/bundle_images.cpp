@@ -25,9 +25,11 @@ bool BundleImages::contains(std::string_view name) {
 
 std::optional<QImage> BundleImages::image(std::string_view name, QSize size,
                                           qreal devicePixelRatio) {
-  if (!contains(name) || size.isEmpty()) return std::nullopt;
+  if (!contains(name)) return std::nullopt;
   QSvgRenderer renderer(resourcePath(name));
   if (!renderer.isValid()) return std::nullopt;
+  if (!size.isValid()) size = renderer.defaultSize();
+  if (size.isEmpty()) return std::nullopt;
   QImage result((QSizeF(size) * devicePixelRatio).toSize(), QImage::Format_ARGB32_Premultiplied);
   result.fill(Qt::transparent);
   {

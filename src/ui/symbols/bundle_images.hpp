@@ -12,8 +12,9 @@ namespace clikora::ui {
 // lettered monograms drawn from SVGs in the library's resources.
 class BundleImages {
  public:
-  // Renders the named image at `size` (device-independent pixels) and pixel ratio;
-  // none when the bundle has no image of that name.
+  // Renders the named image at `size` (device-independent pixels; an invalid
+  // size, QSize(), is the image's own size) and pixel ratio; none when the bundle
+  // has no image of that name.
   [[nodiscard]] static std::optional<QImage> image(std::string_view name, QSize size,
                                                    qreal devicePixelRatio = 1.0);
   [[nodiscard]] static bool contains(std::string_view name);
