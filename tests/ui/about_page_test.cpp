@@ -14,11 +14,11 @@
 #include "platform/sim/sim_updater.hpp"
 #include "services/main_window_visibility.hpp"
 #include "services/software_update_manager.hpp"
+#include "ui/widgets/chevron_row.hpp"
 #include "ui/widgets/divider.hpp"
 #include "ui/widgets/link_row.hpp"
 #include "ui/widgets/settings_card.hpp"
 #include "ui/window/about_cards.hpp"
-#include "ui/window/update_row.hpp"
 
 namespace clikora::testing {
 namespace {
@@ -41,8 +41,8 @@ class AboutPageTest : public PageTest {
                                             {}});
     show(*page);
   }
-  ui::UpdateRow* updateRow() const {
-    return findNamed<ui::UpdateRow>(*page, QStringLiteral("about.updateRow"));
+  ui::ChevronRow* updateRow() const {
+    return findNamed<ui::ChevronRow>(*page, QStringLiteral("about.updateRow"));
   }
   // A point in a row's empty stretch, between its text and its chevron.
   static QPoint emptyMiddle(const QWidget* row) {

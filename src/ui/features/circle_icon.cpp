@@ -13,11 +13,6 @@ constexpr int kDiameter = 30;
 constexpr int kSymbolSize = 15;
 constexpr qreal kValueWellRadius = 7.0;
 
-// The separator colour: the text colour faint over the window.
-QColor separatorColor(const QPalette& palette) {
-  return withOpacity(palette.color(QPalette::WindowText), 0.18);
-}
-
 }  // namespace
 
 CircleIcon::CircleIcon(std::string_view systemName, QWidget* parent)
@@ -40,16 +35,6 @@ void CircleIcon::paintEvent(QPaintEvent* /*event*/) {
   QRectF symbol(0, 0, kSymbolSize, kSymbolSize);
   symbol.moveCenter(QRectF(rect()).center());
   SymbolRegistry::paint(painter, symbol, systemName_, palette().color(QPalette::WindowText));
-}
-
-RoundedPanel::RoundedPanel(qreal radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
-
-void RoundedPanel::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setPen(QPen(withOpacity(separatorColor(palette()), 0.7), 1));
-  painter.setBrush(withOpacity(palette().color(QPalette::Base), 0.55));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius_, radius_);
 }
 
 ValueWell::ValueWell(QWidget* parent) : QWidget(parent) {}

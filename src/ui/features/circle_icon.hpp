@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/widgets/rounded_panel.hpp"
+
 namespace clikora::ui {
 
 // A symbol on a small circle of the text background colour, 30 by 30.
@@ -23,20 +25,8 @@ class CircleIcon final : public QWidget {
   std::string systemName_;
 };
 
-// A panel with rounded corners on the control background, outlined by a hairline
-// of the separator colour; rows of the Click debounce card stand on it.
-class RoundedPanel : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit RoundedPanel(qreal radius, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  qreal radius_;
-};
+// The fill weight of the rounded panels the Click debounce rows stand on.
+inline constexpr qreal kButtonRowFillOpacity = 0.55;
 
 // A fill of the text background colour with rounded corners, drawn behind a
 // row's debounce time.

@@ -20,7 +20,7 @@ constexpr qreal kEmptyRowRadius = 10.0;
 constexpr int kHelpSymbolSize = 18;
 
 QWidget* makeEmptyButtonRow() {
-  auto* row = new RoundedPanel(kEmptyRowRadius);
+  auto* row = new RoundedPanel(kEmptyRowRadius, kButtonRowFillOpacity);
   row->setObjectName(QStringLiteral("features.clickDebounce.empty"));
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(14, 14, 14, 14);

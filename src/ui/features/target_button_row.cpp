@@ -24,7 +24,7 @@ constexpr int kMenuSymbolSize = 15;
 }  // namespace
 
 TargetButtonRow::TargetButtonRow(std::shared_ptr<AppState> appState, QWidget* parent)
-    : RoundedPanel(kRowRadius, parent),
+    : RoundedPanel(kRowRadius, kButtonRowFillOpacity, parent),
       appState_(std::move(appState)),
       icon_(new CircleIcon("questionmark.circle")),
       name_(new QLabel),

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QAbstractButton>
 #include <QUrl>
 #include <functional>
 #include <string>
+
+#include "ui/widgets/chevron_row.hpp"
 
 namespace clikora::ui {
 
@@ -14,7 +15,7 @@ using UrlOpener = std::function<void(const QUrl& url)>;
 // A row that opens a web address: a symbol in the accent colour, the title, and a
 // chevron at the trailing edge. A click anywhere in the row opens the address
 // once; an address that is not a valid absolute URL does nothing.
-class LinkRow final : public QAbstractButton {
+class LinkRow final : public ChevronRow {
   Q_OBJECT
 
  public:
@@ -22,16 +23,10 @@ class LinkRow final : public QAbstractButton {
           QWidget* parent = nullptr);
 
   [[nodiscard]] const QString& url() const { return url_; }
-  [[nodiscard]] QSize sizeHint() const override;
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-  [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
  private:
   void open() const;
 
-  std::string icon_;
   QString url_;
   UrlOpener opener_;
 };

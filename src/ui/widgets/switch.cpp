@@ -40,7 +40,9 @@ void Switch::paintEvent(QPaintEvent* /*event*/) {
       isChecked() ? accentColor(colors) : withOpacity(colors.color(QPalette::WindowText), 0.18);
   QColor knobColor(Qt::white);
   if (!isEnabled()) {
-    trackColor = withOpacity(trackColor, 0.45);
+    // The accent fades by half; the faint grey of an off track fades less, so
+    // that a disabled off switch stays visible on a card.
+    trackColor = withOpacity(trackColor, isChecked() ? 0.45 : 0.75);
     knobColor = withOpacity(knobColor, 0.8);
   }
   const qreal radius = track.height() / 2;

@@ -9,13 +9,13 @@
 #include "platform/bundle.hpp"
 #include "services/software_update_manager.hpp"
 #include "settings/config.hpp"
+#include "ui/widgets/chevron_row.hpp"
 #include "ui/widgets/divider.hpp"
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/widgets/settings_card.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/app_icon_view.hpp"
 #include "ui/window/page_frame.hpp"
-#include "ui/window/update_row.hpp"
 
 namespace clikora::ui {
 
@@ -80,13 +80,13 @@ SettingsCard* makeAppCard(const AboutPageServices& services) {
 // The update row, showing the version of a known update.
 class UpdateRowBinding final : public QObject {
  public:
-  UpdateRowBinding(UpdateRow& row, SoftwareUpdateManager& updates,
+  UpdateRowBinding(ChevronRow& row, SoftwareUpdateManager& updates,
                    std::shared_ptr<MainQueue> mainQueue)
       : QObject(&row),
         row_(row),
         updates_(updates),
         refresh_(std::move(mainQueue), [this] { refresh(); }) {
-    connect(&row_, &UpdateRow::clicked, this, [this] { updates_.checkForUpdates(); });
+    connect(&row_, &ChevronRow::clicked, this, [this] { updates_.checkForUpdates(); });
     refresh_.observe(updates_);
     refresh();
   }
@@ -99,7 +99,7 @@ class UpdateRowBinding final : public QObject {
                            : QString());
   }
 
-  UpdateRow& row_;
+  ChevronRow& row_;
   SoftwareUpdateManager& updates_;
   ModelRefresh refresh_;
 };
@@ -117,7 +117,7 @@ SettingsCard* makeLinksCard(const AboutPageServices& services) {
     stack->addWidget(row);
     stack->addWidget(new Divider(kDividerInset));
   }
-  auto* update = new UpdateRow;
+  auto* update = new ChevronRow(QStringLiteral("Check for Updates"), "arrow.down.circle");
   update->setObjectName(QStringLiteral("about.updateRow"));
   new UpdateRowBinding(*update, services.updates, services.mainQueue);
   stack->addWidget(update);

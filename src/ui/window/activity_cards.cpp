@@ -136,7 +136,7 @@ SettingsCard* logsCard(const std::vector<MouseActivityLogEntry>& logs) {
   auto* content = new QWidget;
   auto* stack = bareStack(content, 12);
   stack->addWidget(textLabel(QStringLiteral("Recent Logs"), TextStyle::headline));
-  auto* box = new ActivityBox(0.35);
+  auto* box = new RoundedPanel(kActivityCornerRadius, 0.35);
   box->setObjectName(QStringLiteral("activity.logList"));
   auto* list = bareStack(box, 0);
   const QColor accent = accentColor(content->palette());

@@ -3,7 +3,6 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 
 #include "ui/widgets/symbol_view.hpp"
@@ -15,7 +14,6 @@ namespace clikora::ui {
 namespace {
 
 constexpr int kSymbolColumnWidth = 22;
-constexpr qreal kCornerRadius = 8.0;
 
 // A symbol centred in the 22-wide column rows align their titles after.
 QWidget* symbolColumn(std::string_view icon, int size, const QColor& color) {
@@ -58,22 +56,9 @@ QFont monospacedFont(const QFont& font) {
   return fixed;
 }
 
-ActivityBox::ActivityBox(qreal fillOpacity, QWidget* parent)
-    : QWidget(parent), fillOpacity_(fillOpacity) {}
-
-void ActivityBox::paintEvent(QPaintEvent* /*event*/) {
-  QPainter painter(this);
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QPalette& colors = palette();
-  painter.setPen(QPen(withOpacity(withOpacity(colors.color(QPalette::WindowText), 0.15), 0.7), 1));
-  painter.setBrush(withOpacity(colors.color(QPalette::Base), fillOpacity_));
-  painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius,
-                          kCornerRadius);
-}
-
 ActivityMetricCard::ActivityMetricCard(const QString& title, const QString& value,
                                        std::string_view icon, const QColor& color, QWidget* parent)
-    : ActivityBox(0.55, parent),
+    : RoundedPanel(kActivityCornerRadius, 0.55, parent),
       value_(label(value, withWeight(systemFont(26), QFont::DemiBold), "value")),
       icon_(icon),
       color_(color) {

@@ -8,11 +8,15 @@
 #include <string_view>
 
 #include "settings/mouse_activity.hpp"
+#include "ui/widgets/rounded_panel.hpp"
 
 class QLabel;
 class QVBoxLayout;
 
 namespace clikora::ui {
+
+// The corner radius of the activity page's tiles and log list.
+inline constexpr qreal kActivityCornerRadius = 8.0;
 
 // The colours of the activity page's symbols.
 struct ActivityColors {
@@ -22,23 +26,8 @@ struct ActivityColors {
   [[nodiscard]] static QColor orange();
 };
 
-// A box with rounded corners on a faint fill, outlined by a hairline; `fillOpacity`
-// is the weight of the fill.
-class ActivityBox : public QWidget {
-  Q_OBJECT
-
- public:
-  explicit ActivityBox(qreal fillOpacity, QWidget* parent = nullptr);
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  qreal fillOpacity_;
-};
-
 // One of the two totals: its symbol, the formatted value and its title.
-class ActivityMetricCard final : public ActivityBox {
+class ActivityMetricCard final : public RoundedPanel {
   Q_OBJECT
 
  public:

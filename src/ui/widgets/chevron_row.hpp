@@ -2,17 +2,18 @@
 
 #include <QAbstractButton>
 #include <QString>
+#include <string>
 
 namespace clikora::ui {
 
-// The "Check for Updates" row: drawn like a link row, with the update's version
-// on a second line in the accent colour while one is known. A click anywhere in
-// the row emits clicked() once.
-class UpdateRow final : public QAbstractButton {
+// A row that acts when clicked: a symbol in the accent colour, the title, an
+// optional second line in the accent colour, and a chevron at the trailing edge.
+// A click anywhere in the row emits clicked() once.
+class ChevronRow : public QAbstractButton {
   Q_OBJECT
 
  public:
-  explicit UpdateRow(QWidget* parent = nullptr);
+  ChevronRow(const QString& title, std::string icon, QWidget* parent = nullptr);
 
   // The second line; empty shows none.
   void setNotice(const QString& notice);
@@ -24,6 +25,7 @@ class UpdateRow final : public QAbstractButton {
   [[nodiscard]] bool hitButton(const QPoint& position) const override;
 
  private:
+  std::string icon_;
   QString notice_;
 };
 

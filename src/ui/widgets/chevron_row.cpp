@@ -1,7 +1,8 @@
-#include "ui/window/update_row.hpp"
+#include "ui/widgets/chevron_row.hpp"
 
 #include <QPainter>
 #include <algorithm>
+#include <utility>
 
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/widgets/text_styles.hpp"
@@ -10,7 +11,6 @@ namespace clikora::ui {
 
 namespace {
 
-// The same measures as a link row.
 constexpr int kVerticalPadding = 12;
 constexpr int kIconWidth = 22;
 constexpr int kIconSize = 16;
@@ -20,20 +20,21 @@ constexpr int kLineSpacing = 2;
 
 }  // namespace
 
-UpdateRow::UpdateRow(QWidget* parent) : QAbstractButton(parent) {
-  setText(QStringLiteral("Check for Updates"));
+ChevronRow::ChevronRow(const QString& title, std::string icon, QWidget* parent)
+    : QAbstractButton(parent), icon_(std::move(icon)) {
+  setText(title);
   setCursor(Qt::PointingHandCursor);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
-void UpdateRow::setNotice(const QString& notice) {
+void ChevronRow::setNotice(const QString& notice) {
   if (notice == notice_) return;
   notice_ = notice;
   updateGeometry();
   update();
 }
 
-QSize UpdateRow::sizeHint() const {
+QSize ChevronRow::sizeHint() const {
   const QFontMetrics caption(textFont(TextStyle::caption));
   int textHeight = fontMetrics().height();
   int textWidth = fontMetrics().horizontalAdvance(text());
@@ -45,18 +46,18 @@ QSize UpdateRow::sizeHint() const {
           std::max(textHeight, kIconSize) + 2 * kVerticalPadding};
 }
 
-bool UpdateRow::hitButton(const QPoint& position) const {
+bool ChevronRow::hitButton(const QPoint& position) const {
   return rect().contains(position);
 }
 
-void UpdateRow::paintEvent(QPaintEvent* /*event*/) {
+void ChevronRow::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QPalette& colors = palette();
   const QRect bounds = rect();
   SymbolRegistry::paint(painter,
                         QRectF(0, (bounds.height() - kIconSize) / 2.0, kIconWidth, kIconSize),
-                        "arrow.down.circle", accentColor(colors));
+                        icon_, accentColor(colors));
   const QRectF chevron(bounds.right() + 1 - kChevronSize, (bounds.height() - kChevronSize) / 2.0,
                        kChevronSize, kChevronSize);
   SymbolRegistry::paint(painter, chevron, "chevron.right",
