@@ -1,60 +1,60 @@
-// Screenshots of the Features page in its main states, light and dark.
+// Screenshots of the main window's Features page in its main states, light and dark.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "platform/qt/qt_theme.hpp"
-#include "ui/features/features_fixture.hpp"
-#include "ui/widgets/settings_card.hpp"
-#include "ui/window/page_frame.hpp"
+#include "platform/events.hpp"
+#include "ui/root_view_harness.hpp"
+#include "ui/window/main_section.hpp"
 
 namespace clikora::testing {
 namespace {
 
 namespace type = platform::event_type;
 
-// Shows the Features page over a model set up by `prepare`, lets `act` work on
-// the shown page, and saves it as features_<name>_light and _dark.
-void shootFeaturesPage(const std::string& name, const std::function<void(FeaturesScene&)>& prepare,
-                       const std::function<void(FeaturesScene&)>& act = {}) {
-  for (const auto appearance : {platform::Appearance::light, platform::Appearance::dark}) {
-    FeaturesScene scene;
-    prepare(scene);
-    auto page = std::make_unique<ui::PageFrame>();
-    page->addWidget(ui::pageHeader(QStringLiteral("Features")));
-    for (ui::FeatureCard* card : ui::makeFeatureCards(scene.context()))
-      page->addWidget(new ui::SettingsCard(card));
-    page->setPalette(platform::appearancePalette(appearance));
-    page->setAutoFillBackground(true);
-    page->resize(760, 1180);
-    scene.window = std::move(page);
-    scene.window->show();
-    scene.settle();
+// A window tall enough for every card with its settings shown.
+constexpr QSize kWindowSize(900, 1260);
+
+enum class Access { granted, missing };
+
+// Shows the window on the Features page over a model set up by `prepare`, lets
+// `act` work on the shown page, and saves it as features_<name>_light and _dark.
+void shootFeaturesPage(const std::string& name, Access access,
+                       const std::function<void(AppState&)>& prepare,
+                       const std::function<void(RootViewHarness&)>& act = {}) {
+  for (const AppTheme theme : {AppTheme::light, AppTheme::dark}) {
+    RootViewHarness harness;
+    harness.accessibility.setTrusted(access == Access::granted);
+    harness.make();
+    harness.appState->appTheme = theme;
+    prepare(*harness.appState);
+    auto& view = harness.show(kWindowSize);
+    view.setSelectedSection(ui::MainSection::features);
+    harness.run();
     if (act) {
-      act(scene);
-      scene.settle();
+      act(harness);
+      harness.run();
     }
-    const bool dark = appearance == platform::Appearance::dark;
-    saveScreenshot(*scene.window, "features_" + name + (dark ? "_dark" : "_light"));
+    saveScreenshot(harness.root(),
+                   "features_" + name + (theme == AppTheme::dark ? "_dark" : "_light"));
   }
 }
 
-void recordSomeButtons(FeaturesScene& scene) {
-  scene.state->targetedButtons = std::vector<TargetButton>{{type::leftMouseDown, 0, 200},
-                                                           {type::otherMouseDown, 2, 120},
-                                                           {type::otherMouseDown, 4, 350}};
+void recordSomeButtons(AppState& state) {
+  state.targetedButtons = std::vector<TargetButton>{{type::leftMouseDown, 0, 200},
+                                                    {type::otherMouseDown, 2, 120},
+                                                    {type::otherMouseDown, 4, 350}};
 }
 
 TEST(ui_screenshots, FeaturesAllOff) {
-  shootFeaturesPage("all_off", [](FeaturesScene&) {});
+  shootFeaturesPage("all_off", Access::granted, [](AppState&) {});
 }
 
 TEST(ui_screenshots, FeaturesAllOnWithCustomPresets) {
-  shootFeaturesPage("all_on_custom", [](FeaturesScene& scene) {
-    AppState& state = *scene.state;
+  shootFeaturesPage("all_on_custom", Access::granted, [](AppState& state) {
     state.fixDoubleClicksEnabled = true;
-    recordSomeButtons(scene);
+    recordSomeButtons(state);
     state.cmdScrollZoomEnabled = true;
     state.cmdScrollZoomSpeed = CmdScrollZoomSpeed::custom;
     state.cmdScrollZoomCustomSpeed = 0.042;
@@ -72,23 +72,23 @@ TEST(ui_screenshots, FeaturesAllOnWithCustomPresets) {
 
 TEST(ui_screenshots, FeaturesWhileRecording) {
   shootFeaturesPage(
-      "recording",
-      [](FeaturesScene& scene) {
-        scene.state->fixDoubleClicksEnabled = true;
-        scene.state->targetedButtons = std::vector<TargetButton>{{type::leftMouseDown, 0, 200}};
-        scene.state->smoothScrollEnabled = true;
+      "recording", Access::granted,
+      [](AppState& state) {
+        state.fixDoubleClicksEnabled = true;
+        state.targetedButtons = std::vector<TargetButton>{{type::leftMouseDown, 0, 200}};
+        state.smoothScrollEnabled = true;
       },
-      [](FeaturesScene& scene) { click(scene.named("features.clickDebounce.record")); });
+      [](RootViewHarness& harness) {
+        click(findNamed(harness.root(), "features.clickDebounce.record"));
+      });
 }
 
 TEST(ui_screenshots, FeaturesWithoutThePermission) {
-  shootFeaturesPage("no_permission", [](FeaturesScene& scene) {
-    scene.accessibility.setTrusted(false);
-    scene.state->checkAccessibility();
-    scene.state->fixDoubleClicksEnabled = true;
-    recordSomeButtons(scene);
-    scene.state->cmdScrollZoomEnabled = true;
-    scene.state->safariNavigationEnabled = true;
+  shootFeaturesPage("no_permission", Access::missing, [](AppState& state) {
+    state.fixDoubleClicksEnabled = true;
+    recordSomeButtons(state);
+    state.cmdScrollZoomEnabled = true;
+    state.safariNavigationEnabled = true;
   });
 }
 
