@@ -73,3 +73,20 @@ function(clikora_vm_test name)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   set_property(GLOBAL APPEND PROPERTY CLIKORA_VM_PROGRAMS ${target})
 endfunction()
+
+# clikora_vm_benchmark(<name> SOURCES ... DEPS ...): a Google Benchmark program that
+# needs the VM's devices, built as vm_bench_<name> (`make bench` runs it in the VM,
+# not on the host). Where the test suite is built too, it also runs in the `vm`
+# test's boot, briefly, so that one which no longer builds or crashes fails the
+# suite; its figures mean nothing there.
+function(clikora_vm_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  set(target vm_bench_${name})
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${CLIKORA_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} clikora_vm_support
+                        benchmark::benchmark_main)
+  if(CLIKORA_BUILD_TESTS)
+    set_property(GLOBAL APPEND PROPERTY CLIKORA_VM_PROGRAMS ${target})
+  endif()
+endfunction()

@@ -26,8 +26,9 @@
 #include "platform/linux/frame_clock_display_link.hpp"
 #include "platform/linux/linux_accessibility.hpp"
 #include "platform/linux/unknown_frontmost_application.hpp"
-#include "vm_devices.hpp"
-#include "vm_main_queue.hpp"
+#include "support/log_capture.hpp"
+#include "support/thread_main_queue.hpp"
+#include "vm/support/vm_devices.hpp"
 
 namespace clikora::vm {
 namespace {
@@ -50,27 +51,6 @@ void sleepMs(int ms) {
 
 struct NoReports final : ExceptionReporter {
   void captureException(std::string_view, std::string_view, const Properties&) override {}
-};
-
-// Lines logged while it lives.
-class Lines {
- public:
-  Lines() {
-    previous_ = setLogSink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~Lines() { setLogSink(previous_); }
-  std::vector<std::string> get() {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  LogSink previous_;
 };
 
 // The interceptor's clock in the debounce cases: it moves only when the test
@@ -122,7 +102,7 @@ struct Program {
     return started && events.grabbedMice() >= mice;
   }
 
-  ThreadMainQueue mainQueue;
+  testing::ThreadMainQueue mainQueue;
   EvdevEventSystem events;
   platform::FrameClockDisplayLinkFactory displayLinks;
   std::function<std::shared_ptr<SerialQueue>(std::string)> makeQueue = [](std::string label) {
@@ -312,17 +292,17 @@ TEST(EvdevEventSystem, AMouseGrabbedByAnotherProgramIsSkipped) {
   ASSERT_TRUE(mouse.valid()) << mouse.error();
   EventReader other(mouse.eventNode());
   ASSERT_EQ(other.grab(), 0);
-  Lines lines;
+  testing::LogCapture lines;
   Program program;
   program.start(debounceLeft(), 0);
   auto skipped = [&] {
-    for (const auto& line : lines.get()) {
+    for (const auto& line : lines.lines()) {
       if (line.find("Skipping") != std::string::npos) return true;
     }
     return false;
   };
   for (int tries = 0; tries < 2500 && !skipped(); ++tries) sleepMs(2);
-  EXPECT_THAT(lines.get(), Contains(HasSubstr("Skipping the mouse vm busy mouse")));
+  EXPECT_THAT(lines.lines(), Contains(HasSubstr("Skipping the mouse vm busy mouse")));
   mouse.report(kLeft);
   mouse.report(0);
   EXPECT_TRUE(program.output->drain(100ms).empty());
@@ -419,21 +399,21 @@ bool dropPrivileges() {
 
 int unprivilegedWithoutUinput() {
   if (!dropPrivileges()) return 2;
-  Lines lines;
+  testing::LogCapture lines;
   std::string shown;
   platform::LinuxAccessibility::Options access;
   access.presenter = [&](const std::string& message) { shown = message; };
   platform::LinuxAccessibility accessibility(access);
   if (accessibility.isProcessTrusted(true)) return 3;
   if (shown.find("70-clikora.rules") == std::string::npos) return 4;
-  ThreadMainQueue mainQueue;
+  testing::ThreadMainQueue mainQueue;
   EvdevEventSystem events(mainQueue);
   if (events.createTap({}, [](platform::TapProxy&, const platform::Event&) {
         return platform::TapDecision::pass();
       })) {
     return 5;
   }
-  for (const auto& line : lines.get()) {
+  for (const auto& line : lines.lines()) {
     if (line.find("/dev/uinput: Permission denied") != std::string::npos) return 0;
   }
   return 6;
@@ -441,12 +421,12 @@ int unprivilegedWithoutUinput() {
 
 int unprivilegedWithClosedMouse() {
   if (!dropPrivileges()) return 2;
-  Lines lines;
-  ThreadMainQueue mainQueue;
+  testing::LogCapture lines;
+  testing::ThreadMainQueue mainQueue;
   EvdevEventSystem events(mainQueue);
   if (!events.hasOutput()) return 3;
   int named = 0;
-  for (const auto& line : lines.get()) {
+  for (const auto& line : lines.lines()) {
     if (line.find("Cannot read the mouse /dev/input/event") != std::string::npos &&
         line.find("Permission denied") != std::string::npos) {
       ++named;

@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "vm_devices.hpp"
+#include "vm/support/vm_devices.hpp"
 
 namespace clikora::vm {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/sim/mice/sim_hidpp_mouse.hpp"
 #include "platform/sim/sim_hid.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
-#include "thread_main_queue.hpp"
+#include "support/thread_main_queue.hpp"
 
 namespace clikora::testing {
 

@@ -17,16 +17,16 @@
 #include <thread>
 #include <vector>
 
-#include "drivers/logitech/thread_main_queue.hpp"
 #include "platform/hid_descriptor.hpp"
 #include "platform/hid_descriptor_fixtures.hpp"
 #include "platform/linux/hidraw_manager.hpp"
 #include "platform/linux/udev_hid_properties.hpp"
 #include "support/log_capture.hpp"
-#include "vm/hid/uhid_bridge.hpp"
-#include "vm/hid/vm_wait.hpp"
+#include "support/thread_main_queue.hpp"
+#include "vm/support/uhid_bridge.hpp"
+#include "vm/support/vm_wait.hpp"
 
-namespace clikora::vmtest {
+namespace clikora::vm {
 namespace {
 
 using platform::hid::DeviceRef;
@@ -254,7 +254,7 @@ TEST_F(HidLayer, AnUnplugInMidRequestFailsTheRequestWithoutAHang) {
   request.join();
   EXPECT_TRUE(finished);
   EXPECT_NE(status, Status::success);
-  std::printf("[ figures ] unplug mid-request: the request failed (%s) after %lld ms\n",
+  std::printf("figure: unplug mid-request: the request failed (%s) after %lld ms\n",
               std::string(platform::hid::toString(status)).c_str(),
               static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                          std::chrono::steady_clock::now() - start)
@@ -302,71 +302,5 @@ TEST_F(HidLayer, WithoutAccessDevicesListAndRefuseReportsWithOneLogLine) {
   EXPECT_EQ(lines, 1u);
 }
 
-// Figures, printed and never asserted: a HID++ request and its reply through our
-// layer (write, reader thread, main queue) against the same exchange on the bare
-// node, in the same boot.
-TEST_F(HidLayer, RoundTripFigures) {
-  openManager();
-  auto bridge = plug(0xA060, fixtures::hidppInterface);
-  ASSERT_TRUE(bridge);
-  const auto device = waitForArrival(0xA060);
-  ASSERT_TRUE(device);
-  // The device answers every long report with the same bytes, as a reply.
-  hardware_.back()->setSentReportHandler(
-      [](sim::SimHidDevice& hardware, const sim::SentReport& sent) {
-        hardware.injectInputReport(sent.reportID, sent.bytes);
-      });
-  Bytes request(20, 0x00);
-  request[0] = 0x11;
-  request[1] = 0xFF;
-  constexpr int rounds = 300;
-  using Clock = std::chrono::steady_clock;
-  const auto micros = [](Clock::duration duration) {
-    return std::chrono::duration<double, std::micro>(duration).count();
-  };
-  const auto report = [](const char* what, std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    std::printf("[ figures ] %s: p50 %.0f us, p99 %.0f us (%zu round trips)\n", what,
-                samples[samples.size() / 2], samples[samples.size() * 99 / 100], samples.size());
-  };
-
-  const auto node = std::dynamic_pointer_cast<platform::HidrawDevice>(device)->node();
-  std::vector<double> raw;
-  {
-    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    Bytes reply(64);
-    for (int round = 0; round < rounds; ++round) {
-      const auto start = Clock::now();
-      ASSERT_EQ(::write(fd, request.data(), request.size()), 20);
-      ASSERT_EQ(::read(fd, reply.data(), reply.size()), 20);
-      raw.push_back(micros(Clock::now() - start));
-    }
-    ::close(fd);
-  }
-
-  std::vector<double> ours;
-  ASSERT_EQ(device->open(), Status::success);
-  std::mutex replyMutex;
-  std::condition_variable replied;
-  int replies = 0;
-  auto subscription = device->onInputReport([&](const platform::hid::InputReport&) {
-    std::lock_guard lock(replyMutex);
-    ++replies;
-    replied.notify_all();
-  });
-  for (int round = 0; round < rounds; ++round) {
-    const auto start = Clock::now();
-    ASSERT_EQ(device->setReport(ReportType::output, 0x11, request), Status::success);
-    std::unique_lock lock(replyMutex);
-    ASSERT_TRUE(replied.wait_for(lock, std::chrono::seconds(2), [&] { return replies > round; }));
-    ours.push_back(micros(Clock::now() - start));
-  }
-  subscription.reset();
-  EXPECT_EQ(device->close(), Status::success);
-  report("HID++ round trip, bare hidraw node", raw);
-  report("HID++ round trip, through the HID layer", ours);
-}
-
 }  // namespace
-}  // namespace clikora::vmtest
+}  // namespace clikora::vm

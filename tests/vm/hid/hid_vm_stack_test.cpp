@@ -15,22 +15,20 @@
 #include "base/clock.hpp"
 #include "base/thread_serial_queue.hpp"
 #include "devices/device_catalog.hpp"
-#include "devices/mouse_device_driver_factory.hpp"
 #include "devices/mouse_device_manager.hpp"
-#include "drivers/logitech/logitech_hidpp_interface.hpp"
-#include "drivers/logitech/thread_main_queue.hpp"
-#include "drivers/razer/razer_mouse_driver.hpp"
-#include "drivers/steelseries/steelseries_mouse_driver.hpp"
+#include "drivers/vendor_drivers.hpp"
 #include "platform/hid_descriptor_fixtures.hpp"
 #include "platform/linux/hidraw_manager.hpp"
 #include "platform/sim/memory_user_defaults.hpp"
 #include "platform/sim/mice/sim_hidpp_mouse.hpp"
 #include "platform/sim/mice/sim_razer_mouse.hpp"
+#include "platform/sim/mice/sim_steelseries_mouse.hpp"
 #include "support/log_capture.hpp"
-#include "vm/hid/uhid_bridge.hpp"
-#include "vm/hid/vm_wait.hpp"
+#include "support/thread_main_queue.hpp"
+#include "vm/support/uhid_bridge.hpp"
+#include "vm/support/vm_wait.hpp"
 
-namespace clikora::vmtest {
+namespace clikora::vm {
 namespace {
 
 using namespace std::chrono_literals;
@@ -39,6 +37,12 @@ namespace fixtures = test::descriptors;
 // A vendor collection with one unnumbered 90-byte feature report.
 const Bytes razerControl = {0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00, 0x26, 0xFF,
                             0x00, 0x75, 0x08, 0x95, 0x5A, 0x09, 0x01, 0xB1, 0x02, 0xC0};
+// A vendor collection with an unnumbered 2-byte input report (the shortest reply,
+// to the probe: the kernel drops input reports shorter than the descriptor says,
+// and passes longer ones whole) and a 64-byte output report.
+const Bytes steelSeriesControl = {0x06, 0xC0, 0xFF, 0x09, 0x01, 0xA1, 0x01, 0x15, 0x00,
+                                  0x26, 0xFF, 0x00, 0x75, 0x08, 0x95, 0x02, 0x09, 0x01,
+                                  0x81, 0x02, 0x95, 0x40, 0x09, 0x01, 0x91, 0x02, 0xC0};
 // The shipped protocol families with test rows: real vendor ids (the drivers
 // check them), made-up product ids (no kernel driver knows them).
 constexpr const char* testCatalog = R"({
@@ -66,29 +70,13 @@ constexpr const char* testCatalog = R"({
     {"id": "test-razer", "name": "Test Razer Mouse", "driver": "razer-vendor-90",
      "supportLevel": "verified", "match": {"bus": "usb", "vendorID": "0x1532", "productID": "0xF003"},
      "pollingRateOptions": [125, 500, 1000], "transactionID": "0x1F",
-     "dpiRange": {"minimum": 100, "maximum": 20000, "step": 100}}
+     "dpiRange": {"minimum": 100, "maximum": 20000, "step": 100}},
+    {"id": "test-steelseries", "name": "Test SteelSeries Mouse", "driver": "steelseries",
+     "supportLevel": "verified", "match": {"bus": "usb", "vendorID": "0x1038", "productID": "0xF004"},
+     "pollingRateOptions": [500, 1000], "protocolVersion": 2,
+     "dpiRange": {"minimum": 100, "maximum": 12000, "step": 100}}
   ]
 })";
-
-// The vendor drivers, as the application installs them.
-void installVendorDrivers() {
-  auto constructors = MouseDeviceDriverFactory::standInConstructors();
-  constructors.logitechHIDPP =
-      [](const platform::hid::DeviceRef& device) -> MouseDeviceDriverFactory::DriverPointer {
-    return LogitechHIDPPInterface::make(device);
-  };
-  constructors.razerUSB =
-      [](const platform::hid::DeviceRef& device, const std::vector<std::int64_t>& rates,
-         std::uint8_t transactionID) -> MouseDeviceDriverFactory::DriverPointer {
-    return RazerMouseDriver::make(device, rates, transactionID);
-  };
-  constructors.steelSeries =
-      [](const platform::hid::DeviceRef& device,
-         const MouseDriverConfiguration& configuration) -> MouseDeviceDriverFactory::DriverPointer {
-    return SteelSeriesMouseDriver::make(device, configuration);
-  };
-  MouseDeviceDriverFactory::setConstructors(std::move(constructors));
-}
 
 std::string hex(const Bytes& bytes, std::size_t limit = 24) {
   std::string text;
@@ -196,6 +184,7 @@ struct MouseCase {
   std::function<std::function<std::int64_t()>(const std::shared_ptr<sim::SimHidDevice>&)> attach;
   std::int64_t dpi;
   std::optional<std::int64_t> battery;  // none: the protocol reports none
+  bool readsRate = true;                // false: the rate is known once written
 };
 
 class VendorMice : public DeviceStack, public ::testing::WithParamInterface<MouseCase> {};
@@ -219,7 +208,8 @@ TEST_P(VendorMice, AreBoundReadAndWrittenThroughTheKernel) {
   mouse.hardware->clearLogs();
   showLive(listed->id);
   const auto read = waitForRecord(mouseCase.productName, [&](const MouseDevice& device) {
-    return device.dpi && device.pollingRateHz && (!mouseCase.battery || device.batteryPercent);
+    return device.dpi && (!mouseCase.readsRate || device.pollingRateHz) &&
+           (!mouseCase.battery || device.batteryPercent);
   });
   ASSERT_TRUE(read) << "metrics never read";
   EXPECT_EQ(read->dpi, mouseCase.dpi);
@@ -227,7 +217,7 @@ TEST_P(VendorMice, AreBoundReadAndWrittenThroughTheKernel) {
     EXPECT_EQ(read->batteryPercent, mouseCase.battery);
   }
   std::printf(
-      "[ figures ] %s: battery %lld, DPI %lld, rate %lld Hz; %zu requests for the first full "
+      "figure: %s: battery %lld, DPI %lld, rate %lld Hz; %zu requests for the first full "
       "metrics read\n",
       mouseCase.name.c_str(), static_cast<long long>(read->batteryPercent.value_or(-1)),
       static_cast<long long>(read->dpi.value_or(-1)),
@@ -250,7 +240,7 @@ TEST_P(VendorMice, AreBoundReadAndWrittenThroughTheKernel) {
     mainQueue_->sync([&] { options = manager_->pollingRateOptions(*read); });
     std::int64_t newRate = options.empty() ? 0 : options.front();
     for (const auto option : options)
-      if (option != *read->pollingRateHz) newRate = option;
+      if (option != read->pollingRateHz) newRate = option;
     mainQueue_->sync([&] { manager_->setPollingRate(newRate, read->id); });
     EXPECT_TRUE(
         waitForRecord(mouseCase.productName,
@@ -292,7 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
                     return std::function<std::int64_t()>(
                         [mouse] { return std::int64_t{mouse->state().dpi}; });
                   },
-                  1600, std::nullopt}),
+                  1600, std::nullopt},
+        MouseCase{"steelSeries", 0x1038, 0xF004, "Test SteelSeries Mouse", steelSeriesControl,
+                  [](const std::shared_ptr<sim::SimHidDevice>& hardware) {
+                    auto mouse = std::make_shared<sim::SimSteelSeriesMouse>(hardware, 2);
+                    mouse->update([](sim::SimSteelSeriesMouse::State& state) {
+                      state.activeStage = 1;
+                      state.stageValues = {7, 15};  // 800 and 1600 DPI
+                    });
+                    return std::function<std::int64_t()>([mouse] {
+                      const auto state = mouse->state();
+                      return std::int64_t{state.stageValues[state.activeStage] + 1} * 100;
+                    });
+                  },
+                  1600, std::nullopt, false}),
     [](const ::testing::TestParamInfo<MouseCase>& param) { return param.param.name; });
 
 // A touchpad on the I2C bus carries a Mouse collection, but is built in: not listed.
@@ -339,4 +342,4 @@ TEST_F(DeviceStack, WithoutAccessAMouseIsListedWithoutHardwareControls) {
 }
 
 }  // namespace
-}  // namespace clikora::vmtest
+}  // namespace clikora::vm

@@ -1,4 +1,4 @@
-#include "vm/hid/uhid_bridge.hpp"
+#include "vm/support/uhid_bridge.hpp"
 
 #include <fcntl.h>
 #include <linux/uhid.h>
@@ -13,7 +13,7 @@
 
 #include "platform/hid_descriptor.hpp"
 
-namespace clikora::vmtest {
+namespace clikora::vm {
 
 using platform::hid::ReportType;
 using platform::hid::Status;
@@ -210,4 +210,4 @@ void UhidBridge::handleEvent(const void* raw) {
   }
 }
 
-}  // namespace clikora::vmtest
+}  // namespace clikora::vm

@@ -1,4 +1,4 @@
-#include "vm_devices.hpp"
+#include "vm/support/vm_devices.hpp"
 
 #include <fcntl.h>
 #include <linux/uhid.h>
@@ -57,6 +57,23 @@ std::optional<std::filesystem::path> waitForEventNode(const std::string& name, M
       const std::string node = entry.path().filename().string();
       if (!node.starts_with("event")) continue;
       if (readLine(entry.path() / "device" / "name") != name) continue;
+      const std::filesystem::path path = std::filesystem::path("/dev/input") / node;
+      if (std::filesystem::exists(path)) return path;
+    }
+    std::this_thread::sleep_for(Millis(2));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> waitForEventNodeOf(const std::string& inputSysname,
+                                                        Millis timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  do {
+    std::error_code error;
+    const auto device = std::filesystem::path("/sys/class/input") / inputSysname;
+    for (const auto& entry : std::filesystem::directory_iterator(device, error)) {
+      const std::string node = entry.path().filename().string();
+      if (!node.starts_with("event")) continue;
       const std::filesystem::path path = std::filesystem::path("/dev/input") / node;
       if (std::filesystem::exists(path)) return path;
     }

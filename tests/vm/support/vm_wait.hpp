@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-namespace clikora::vmtest {
+namespace clikora::vm {
 
 // Waits for a condition that other threads or the kernel make true, checking
 // every millisecond; false when it did not hold within `limit`. Only the VM tests
@@ -18,4 +18,4 @@ bool waitFor(Condition condition, std::chrono::milliseconds limit = std::chrono:
   return true;
 }
 
-}  // namespace clikora::vmtest
+}  // namespace clikora::vm

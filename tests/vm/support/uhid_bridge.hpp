@@ -11,7 +11,7 @@
 #include "base/signal.hpp"
 #include "platform/sim/sim_hid.hpp"
 
-namespace clikora::vmtest {
+namespace clikora::vm {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -78,4 +78,4 @@ class UhidBridge {
   std::thread thread_;
 };
 
-}  // namespace clikora::vmtest
+}  // namespace clikora::vm

@@ -22,6 +22,12 @@ using Millis = std::chrono::milliseconds;
 // after `timeout`.
 std::optional<std::filesystem::path> waitForEventNode(const std::string& name, Millis timeout);
 
+// The event node of the input device `inputSysname` (say "input7"), once it
+// appears; none after `timeout`. Unlike a name, the sysname is never shared with a
+// device that is still going away.
+std::optional<std::filesystem::path> waitForEventNodeOf(const std::string& inputSysname,
+                                                        Millis timeout);
+
 // A USB mouse emulated through uhid: five buttons, X, Y, a wheel and a horizontal
 // wheel, under a made-up vendor id so that no vendor driver claims it.
 class UhidMouse {
