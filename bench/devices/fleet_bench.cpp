@@ -2,7 +2,7 @@
 // metric of every mouse is due (a minute has passed), as when the Devices page
 // comes back to them. Reported per refresh: the HID++ round trips per due metric
 // (the goal is one once the feature indexes are cached) and the CPU time of every
-// thread.
+// thread. A second case counts a minute of live read-outs with the page open.
 
 #include <benchmark/benchmark.h>
 
@@ -46,55 +46,103 @@ MouseDeviceTarget target(const std::shared_ptr<sim::SimHidDevice>& device, std::
       device, name + "|" + std::to_string(productID), 0x046D, productID, std::move(name), location};
 }
 
-void BM_FleetMetricsRefresh(benchmark::State& state) {
-  auto mainQueue = std::make_shared<ThreadMainQueue>();
-  sim::SimHidRegistry registry(mainQueue);
-  sim::SimMouseFleet fleet(registry);
-  auto clock = std::make_shared<sim::VirtualScheduler>();
-  const auto now = [clock] { return clock->uptime(); };
-  const auto noPause = [](std::chrono::nanoseconds) {};
-
-  const LogitechHIDPPOptions hidpp{600ms, clock};
-  auto wired = LogitechHIDPPInterface::make(fleet.wiredInterface, hidpp);
-  auto receiver = LogitechHIDPPInterface::make(fleet.receiverInterface, hidpp);
-  std::vector<std::shared_ptr<MouseDeviceDriver>> hidppMice = {
-      wired->makeSession(
-          target(fleet.wiredMouseDevice, "G502 HERO", 0xC08B, sim::SimMouseFleet::kWiredLocation)),
-      receiver->makeSession(target(fleet.pairedMouseDevice, "MX Master 3S", 0xB034,
-                                   sim::SimMouseFleet::kReceiverLocation))};
-  auto razer = RazerMouseDriver::make(fleet.razerDevice, {125, 500, 1000}, 0x3F,
-                                      RazerMouseDriver::Timing{now, noPause});
-  auto steelSeries = SteelSeriesMouseDriver::make(
-      fleet.steelSeriesInterface,
-      MouseDriverConfiguration{{500, 1000}, std::nullopt, 2, {400, 800, 1600}, 100},
-      SteelSeriesTiming{now, noPause, 600ms});
-
-  const auto refresh = [&] {
-    for (const auto& mouse : hidppMice) benchmark::DoNotOptimize(mouse->readMetrics(Fields::all));
-    benchmark::DoNotOptimize(razer->readMetrics(Fields::all));
-    benchmark::DoNotOptimize(steelSeries->readMetrics(Fields::all));
-  };
-  refresh();  // first reads: feature lookups, names, capabilities, lighting
-  clock->advance(61s);
-  refresh();  // what stays due every minute, feature indexes now cached
-
-  std::size_t roundTrips = 0;
-  for (auto _ : state) {
-    clock->advance(61s);
-    const auto before = fleet.wiredBus->requests().size() + fleet.receiverBus->requests().size();
-    refresh();
-    roundTrips += fleet.wiredBus->requests().size() + fleet.receiverBus->requests().size() - before;
+// The simulated fleet behind the real drivers, with every feature index cached.
+class FleetUnderRead {
+ public:
+  FleetUnderRead() {
+    const LogitechHIDPPOptions hidpp{600ms, clock_};
+    wired_ = LogitechHIDPPInterface::make(fleet_.wiredInterface, hidpp);
+    receiver_ = LogitechHIDPPInterface::make(fleet_.receiverInterface, hidpp);
+    hidppMice_ = {wired_->makeSession(target(fleet_.wiredMouseDevice, "G502 HERO", 0xC08B,
+                                             sim::SimMouseFleet::kWiredLocation)),
+                  receiver_->makeSession(target(fleet_.pairedMouseDevice, "MX Master 3S", 0xB034,
+                                                sim::SimMouseFleet::kReceiverLocation))};
+    const auto now = [clock = clock_] { return clock->uptime(); };
+    const auto noPause = [](std::chrono::nanoseconds) {};
+    razer_ = RazerMouseDriver::make(fleet_.razerDevice, {125, 500, 1000}, 0x3F,
+                                    RazerMouseDriver::Timing{now, noPause});
+    steelSeries_ = SteelSeriesMouseDriver::make(
+        fleet_.steelSeriesInterface,
+        MouseDriverConfiguration{{500, 1000}, std::nullopt, 2, {400, 800, 1600}, 100},
+        SteelSeriesTiming{now, noPause, 600ms});
+    readAll();  // first reads: feature lookups, names, capabilities, lighting
+    clock_->advance(61s);
+    readAll();  // what stays due every minute, feature indexes now cached
   }
-  // Each HID++ mouse has its battery, DPI and report rate due once a minute; the
-  // wired mouse has no battery feature, which costs no request once known.
-  constexpr double kDueMetrics = 3 + 3;
-  state.counters["hidpp_round_trips_per_due_metric"] = benchmark::Counter(
-      static_cast<double>(roundTrips) / kDueMetrics, benchmark::Counter::kAvgIterations);
+
+  // Every metric of every mouse, after `pause`.
+  void readAll(std::chrono::nanoseconds pause = {}) {
+    clock_->advance(pause);
+    for (const auto& mouse : hidppMice_) benchmark::DoNotOptimize(mouse->readMetrics(Fields::all));
+    benchmark::DoNotOptimize(razer_->readMetrics(Fields::all));
+    benchmark::DoNotOptimize(steelSeries_->readMetrics(Fields::all));
+  }
+
+  [[nodiscard]] std::size_t hidppRoundTrips() const {
+    return fleet_.wiredBus->requests().size() + fleet_.receiverBus->requests().size();
+  }
+
+ private:
+  std::shared_ptr<ThreadMainQueue> mainQueue_ = std::make_shared<ThreadMainQueue>();
+  sim::SimHidRegistry registry_{mainQueue_};
+  sim::SimMouseFleet fleet_{registry_};
+  std::shared_ptr<sim::VirtualScheduler> clock_ = std::make_shared<sim::VirtualScheduler>();
+  std::shared_ptr<LogitechHIDPPInterface> wired_;
+  std::shared_ptr<LogitechHIDPPInterface> receiver_;
+  std::vector<std::shared_ptr<MouseDeviceDriver>> hidppMice_;
+  std::shared_ptr<MouseDeviceDriver> razer_;
+  std::shared_ptr<MouseDeviceDriver> steelSeries_;
+};
+
+// Each HID++ mouse has its battery, DPI and report rate due once a minute; the
+// wired mouse has no battery feature, which costs no request once known.
+constexpr double kDueMetricsPerFullRefresh = 3 + 3;
+
+void reportRoundTrips(benchmark::State& state, std::size_t roundTrips, double dueMetrics) {
+  state.counters["hidpp_round_trips_per_due_metric"] =
+      benchmark::Counter(static_cast<double>(roundTrips) / dueMetrics);
+}
+
+// The Devices page comes back to the fleet after a minute away: every metric is
+// due and nothing has answered lately, so each mouse's device index is checked too.
+void BM_FleetMetricsRefresh(benchmark::State& state) {
+  FleetUnderRead fleet;
+  std::size_t roundTrips = 0;
+  std::size_t refreshes = 0;
+  for (auto _ : state) {
+    const auto before = fleet.hidppRoundTrips();
+    fleet.readAll(61s);
+    roundTrips += fleet.hidppRoundTrips() - before;
+    ++refreshes;
+  }
+  reportRoundTrips(state, roundTrips, kDueMetricsPerFullRefresh * static_cast<double>(refreshes));
 }
 BENCHMARK(BM_FleetMetricsRefresh)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A minute with the Devices page open: the live read-out asks every mouse for
+// everything once a second. DPI is due at every read, battery and report rate
+// once a minute, so each HID++ mouse has 60 + 2 due metrics a minute.
+void BM_FleetLiveMinute(benchmark::State& state) {
+  constexpr int kReadsPerMinute = 60;
+  FleetUnderRead fleet;
+  std::size_t roundTrips = 0;
+  std::size_t minutes = 0;
+  for (auto _ : state) {
+    const auto before = fleet.hidppRoundTrips();
+    for (int read = 0; read < kReadsPerMinute; ++read) fleet.readAll(1s);
+    roundTrips += fleet.hidppRoundTrips() - before;
+    ++minutes;
+  }
+  constexpr double kDueMetricsPerMinute = 2 * (kReadsPerMinute + 2);
+  reportRoundTrips(state, roundTrips, kDueMetricsPerMinute * static_cast<double>(minutes));
+}
+BENCHMARK(BM_FleetLiveMinute)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace clikora

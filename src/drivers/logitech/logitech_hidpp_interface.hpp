@@ -189,7 +189,8 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
  private:
   struct TargetResolution {
     std::uint8_t deviceIndex = 0;
-    Uptime validatedAt{};
+    // When the mouse last answered there; none once a request went unanswered.
+    std::optional<Uptime> validatedAt;
   };
   struct RateOption {
     std::int64_t rate = 0;
@@ -211,6 +212,14 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
                                                      std::uint8_t featureIndex);
   std::vector<RateOption> adjustablePollingRateOptions(std::uint8_t deviceIndex,
                                                        std::uint8_t featureIndex);
+  // The rates one report-rate feature offers, read once per device index.
+  std::vector<RateOption> offeredRateOptions(std::uint8_t deviceIndex, std::uint16_t featureID,
+                                             std::uint8_t featureIndex);
+
+  // Every answer at a device index renews the trust in the mouse resolved there;
+  // the first request it leaves unanswered ends it.
+  void noteAnswer(std::uint8_t deviceIndex);
+  void noteSilence(std::uint8_t deviceIndex);
 
   const platform::hid::DeviceRef device_;
   const std::int64_t locationID_;
@@ -236,6 +245,7 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   std::map<std::uint8_t, std::map<std::uint16_t, std::uint8_t>> featureIndexes_;
   std::map<std::uint8_t, std::string> deviceNames_;
   std::map<std::uint8_t, std::set<std::int64_t>> slotModels_;
+  std::map<std::uint8_t, std::map<std::uint16_t, std::vector<RateOption>>> rateOptions_;
 
   // Guarded by metricsMutex_.
   std::map<std::uint8_t, std::vector<hidpp::LightingZoneMetadata>> lightingMetadataByDevice_;

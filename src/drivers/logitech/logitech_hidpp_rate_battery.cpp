@@ -40,6 +40,19 @@ LogitechHIDPPInterface::adjustablePollingRateOptions(std::uint8_t deviceIndex,
   return options;
 }
 
+std::vector<LogitechHIDPPInterface::RateOption> LogitechHIDPPInterface::offeredRateOptions(
+    std::uint8_t deviceIndex, std::uint16_t featureID, std::uint8_t featureIndexValue) {
+  auto& known = rateOptions_[deviceIndex];
+  if (const auto it = known.find(featureID); it != known.end()) return it->second;
+  // The rates a mouse offers never change, so they are asked for once; a list
+  // that did not come is asked for again at the next read.
+  auto options = featureID == kExtendedRate
+                     ? extendedPollingRateOptions(deviceIndex, featureIndexValue)
+                     : adjustablePollingRateOptions(deviceIndex, featureIndexValue);
+  if (!options.empty()) known[featureID] = options;
+  return options;
+}
+
 LogitechHIDPPInterface::PollingMetrics LogitechHIDPPInterface::pollingMetrics(
     std::uint8_t deviceIndex, bool readsValue) {
   const auto read = [&](std::uint8_t feature, const std::vector<RateOption>& options,
@@ -55,11 +68,11 @@ LogitechHIDPPInterface::PollingMetrics LogitechHIDPPInterface::pollingMetrics(
     return result;
   };
   if (const auto extended = featureIndex(kExtendedRate, deviceIndex)) {
-    const auto options = extendedPollingRateOptions(deviceIndex, *extended);
+    const auto options = offeredRateOptions(deviceIndex, kExtendedRate, *extended);
     if (!options.empty()) return read(*extended, options, 2);
   }
   if (const auto adjustable = featureIndex(kAdjustableRate, deviceIndex)) {
-    const auto options = adjustablePollingRateOptions(deviceIndex, *adjustable);
+    const auto options = offeredRateOptions(deviceIndex, kAdjustableRate, *adjustable);
     if (!options.empty()) return read(*adjustable, options, 1);
   }
   return {};
@@ -81,12 +94,12 @@ bool LogitechHIDPPInterface::setPollingRate(std::int64_t hz) {
     return current && (*current)[0] == value;
   };
   if (const auto extended = featureIndex(kExtendedRate, *deviceIndex)) {
-    const auto options = extendedPollingRateOptions(*deviceIndex, *extended);
+    const auto options = offeredRateOptions(*deviceIndex, kExtendedRate, *extended);
     if (const auto match = find(options); match != options.end())
       return writeAndReadBack(*extended, 3, 2, match->value);
   }
   if (const auto adjustable = featureIndex(kAdjustableRate, *deviceIndex)) {
-    const auto options = adjustablePollingRateOptions(*deviceIndex, *adjustable);
+    const auto options = offeredRateOptions(*deviceIndex, kAdjustableRate, *adjustable);
     if (const auto match = find(options); match != options.end())
       return writeAndReadBack(*adjustable, 2, 1, match->value);
   }

@@ -1,6 +1,7 @@
 // Which HID++ device index answers for the mouse being served: a wired mouse
 // answers at 0xFF, a mouse behind a receiver at its pairing slot. The index is
-// found by pinging and scoring candidates and trusted for a while once accepted.
+// found by pinging and scoring candidates, and trusted without a ping while the
+// mouse has answered there in the last few seconds.
 #include <array>
 #include <chrono>
 
@@ -132,11 +133,25 @@ void LogitechHIDPPInterface::forgetDeviceIndex(std::uint8_t deviceIndex) {
   bool knewSomething = featureIndexes_.erase(deviceIndex) > 0;
   knewSomething = deviceNames_.erase(deviceIndex) > 0 || knewSomething;
   knewSomething = slotModels_.erase(deviceIndex) > 0 || knewSomething;
+  knewSomething = rateOptions_.erase(deviceIndex) > 0 || knewSomething;
   std::lock_guard lock(metricsMutex_);
   knewSomething = lightingMetadataByDevice_.erase(deviceIndex) > 0 || knewSomething;
   knewSomething = lightingZonesByDevice_.erase(deviceIndex) > 0 || knewSomething;
   if (deviceIndex_ == deviceIndex) cachedPollingRateOptions_.clear();
   if (knewSomething) ++slotGenerations_[deviceIndex];
+}
+
+void LogitechHIDPPInterface::noteAnswer(std::uint8_t deviceIndex) {
+  const Uptime answeredAt = now();
+  std::lock_guard lock(metricsMutex_);
+  for (auto& [identifier, resolution] : targetResolutions_)
+    if (resolution.deviceIndex == deviceIndex) resolution.validatedAt = answeredAt;
+}
+
+void LogitechHIDPPInterface::noteSilence(std::uint8_t deviceIndex) {
+  std::lock_guard lock(metricsMutex_);
+  for (auto& [identifier, resolution] : targetResolutions_)
+    if (resolution.deviceIndex == deviceIndex) resolution.validatedAt.reset();
 }
 
 bool LogitechHIDPPInterface::slotHoldsAnotherMouse(std::uint8_t deviceIndex) {

@@ -102,8 +102,10 @@ std::optional<LogitechHIDPPInterface::Bytes> LogitechHIDPPInterface::call(std::u
   }
   ++attemptedCalls_;
   lastCallTimedOut_ = true;
-  if (device_->setReport(hid::ReportType::output, 0x11, request) != hid::Status::success)
+  if (device_->setReport(hid::ReportType::output, 0x11, request) != hid::Status::success) {
+    noteSilence(deviceIndex);
     return std::nullopt;
+  }
   auto reply = awaitResponse(replyTimeout_, [&](const Bytes& report) {
     if (report.size() < 5) return false;
     if (report[1] != deviceIndex && report[1] != 0) return false;
@@ -111,12 +113,20 @@ std::optional<LogitechHIDPPInterface::Bytes> LogitechHIDPPInterface::call(std::u
       return report[3] == featureIndex && report[4] == functionByte;
     return report[2] == featureIndex && report[3] == functionByte;
   });
-  if (!reply) return std::nullopt;
+  if (!reply) {
+    noteSilence(deviceIndex);
+    return std::nullopt;
+  }
   lastCallTimedOut_ = false;
   // A receiver's own error (0x8F) says the mouse is out of reach; only the mouse's
   // reply or its own error reply (0xFF) shows that it answered.
-  if ((*reply)[2] != 0x8F) ++answeredCalls_;
-  if ((*reply)[2] == 0xFF || (*reply)[2] == 0x8F) return std::nullopt;
+  if ((*reply)[2] == 0x8F) {
+    noteSilence(deviceIndex);
+    return std::nullopt;
+  }
+  ++answeredCalls_;
+  noteAnswer(deviceIndex);
+  if ((*reply)[2] == 0xFF) return std::nullopt;
   Bytes result(reply->begin() + 4, reply->end());
   if (result.size() < 16) result.resize(16, 0);
   return result;

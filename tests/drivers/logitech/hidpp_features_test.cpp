@@ -197,9 +197,10 @@ TEST_F(HidppFeaturesTest, CurrentReportRateIsTheMatchingOption) {
     mouse->update([b = byte](SimHidppMouseSpec& s) { s.rateMilliseconds = b; });
     EXPECT_EQ(interface->pollingMetrics(0xFF, true).value, rate) << int(byte);
   }
-  takeSent(device);
-  interface->pollingMetrics(0xFF, false);
-  EXPECT_EQ(featureRequests(), std::vector<Bytes>{request(0xFF, 1, 0)}) << "only the options";
+  EXPECT_EQ(interface->pollingMetrics(0xFF, false).options.size(), 8U);
+  const auto current = request(0xFF, 1, 1);
+  EXPECT_EQ(featureRequests(), (std::vector<Bytes>{request(0xFF, 1, 0), current, current, current}))
+      << "the offered rates are asked for once";
 }
 
 TEST_F(HidppFeaturesTest, SilentExtendedRateFeatureGivesWayToTheMillisecondFeature) {

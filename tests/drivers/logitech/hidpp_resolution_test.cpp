@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <set>
 
@@ -65,6 +66,30 @@ TEST_F(HidppResolutionTest, TrustsAnAcceptedIndexForTenSecondsThenRevalidates) {
   advance(9s);
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
   EXPECT_TRUE(takeSent(receiverDevice).empty()) << "revalidation refreshed the time";
+}
+
+TEST_F(HidppResolutionTest, EveryAnswerRenewsTheTrustAndTheFirstSilenceEndsIt) {
+  auto mouse = std::make_shared<SimHidppMouse>(g502());
+  auto interface = receiverWith({{2, mouse}});
+  interface->configureTarget("mouse-a", 0xC099, "G502 X PLUS");
+  ASSERT_EQ(interface->resolvedDeviceIndex(), Index(2));
+  takeSent(receiverDevice);
+  for (int read = 0; read < 3; ++read) {
+    advance(8s);
+    ASSERT_EQ(interface->resolvedDeviceIndex(), Index(2));
+    ASSERT_TRUE(interface->currentDPI(2));
+  }
+  EXPECT_EQ(std::ranges::count(takeSent(receiverDevice), ping(2)), 0)
+      << "a mouse that keeps answering needs no ping";
+
+  mouse->setPoweredOn(false);
+  EXPECT_FALSE(interface->currentDPI(2));
+  mouse->setPoweredOn(true);
+  takeSent(receiverDevice);
+  EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
+  const auto sent = takeSent(receiverDevice);
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), ping(2)) << "an unanswered request ends the trust at once";
 }
 
 TEST_F(HidppResolutionTest, StaleIndexIsDroppedAndTheProbeStartsOver) {
