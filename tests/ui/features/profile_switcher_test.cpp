@@ -5,8 +5,10 @@
 
 #include "profiles_fixture.hpp"
 #include "ui/features/profile_icon_view.hpp"
+#include "ui/symbols/bundle_images.hpp"
 #include "ui/symbols/image_resizing.hpp"
 #include "ui/symbols/symbol_registry.hpp"
+#include "ui/window/root_view_state.hpp"
 
 namespace clikora::testing {
 namespace {
@@ -77,6 +79,23 @@ TEST(ProfileIconTest, ResizingStretchesAtThePixelRatio) {
   EXPECT_TRUE(drawsIn(resized, 0, 6));
   EXPECT_FALSE(drawsIn(resized, 8, 14));
   EXPECT_EQ(qAlpha(resized.pixel(5, 27)), 255);  // stretched down to the bottom row
+}
+
+TEST(ProfileIconTest, EveryOfferedImageCanServeAsAMask) {
+  // Drawn in one colour, an image must keep holes where its letters are, or every
+  // icon of the grid would be the same plain disc.
+  for (const std::string_view name : ui::profileIcons()) {
+    if (!name.starts_with("brand_")) continue;
+    SCOPED_TRACE(std::string(name));
+    const auto image = ui::BundleImages::image(name, QSize());
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->size(), QSize(64, 64));  // its own size
+    int holes = 0;
+    for (int y = 24; y < 40; ++y)
+      for (int x = 16; x < 48; ++x)
+        if (qAlpha(image->pixel(x, y)) == 0) ++holes;
+    EXPECT_GT(holes, 20);
+  }
 }
 
 TEST_F(ProfilesTest, TheMenuChecksTheActiveRowAndShowsNamesWhole) {
