@@ -28,7 +28,7 @@ bench: deps
 	@for b in $$(find build/release/bench -type f -executable -name 'bench_*' | sort); do \
 	  echo "== $$b"; $$b || exit 1; done
 	@echo "== in a qemu VM on the stock kernel: $$(cd build/release/bench && find . -type f -executable -name 'vm_bench_*' | sort | xargs)"
-	tests/vm/run-vm build/release/vm build/vm-kernel \
+	CLIKORA_VM_CPUS=1 tests/vm/run-vm build/release/vm build/vm-kernel \
 	  $$(find build/release/bench -type f -executable -name 'vm_bench_*' | sort)
 
 # libFuzzer targets built with clang, each run for FUZZ_SECONDS (default 60); not part of `test`.

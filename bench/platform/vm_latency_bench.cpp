@@ -208,6 +208,8 @@ void BM_MotionAtAReportRateThroughOurPath(benchmark::State& state) {
       if (++received == sent) break;
     }
   }
+  state.counters["frames_in_per_s"] =
+      benchmark::Counter(static_cast<double>(sent), benchmark::Counter::kIsRate);
   state.counters["frames_out_per_s"] =
       benchmark::Counter(static_cast<double>(received), benchmark::Counter::kIsRate);
   state.counters["lost"] = static_cast<double>(sent - received);
