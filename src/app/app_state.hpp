@@ -132,7 +132,10 @@ class AppState final : public ObservableObject, public std::enable_shared_from_t
   // buttons as a new entry with the default debounce time, unless an equal entry is
   // listed or the press lies inside the rectangle `stopArea` answers with when the
   // press is handled (the Stop button on screen; none when it is not shown).
-  void startButtonDetection(std::function<std::optional<ScreenRect>()> stopArea);
+  // Where the input system reports no pointer position (a press at (0,0)),
+  // `pointerLocation` says where the pointer is when the press is handled.
+  void startButtonDetection(std::function<std::optional<ScreenRect>()> stopArea,
+                            std::function<std::optional<platform::Point>()> pointerLocation = {});
   // Ends button recording when it runs and forgets the Stop button's rectangle.
   void stopButtonDetectionIfNeeded();
 
@@ -165,6 +168,7 @@ class AppState final : public ObservableObject, public std::enable_shared_from_t
 
   void updateLaunchAtLoginSetting();
   void handleDetectedPress(const std::function<std::optional<ScreenRect>()>& stopArea,
+                           const std::function<std::optional<platform::Point>()>& pointerLocation,
                            std::uint32_t type, std::int64_t buttonNumber, platform::Point location);
 
   AppStateServices services_;

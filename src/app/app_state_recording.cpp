@@ -23,27 +23,36 @@ bool ScreenRect::contains(platform::Point point) const {
   return spans(x, width, point.x) && spans(y, height, point.y);
 }
 
-void AppState::startButtonDetection(std::function<std::optional<ScreenRect>()> stopArea) {
+void AppState::startButtonDetection(
+    std::function<std::optional<ScreenRect>()> stopArea,
+    std::function<std::optional<platform::Point>()> pointerLocation) {
   isDetecting = true;
   std::weak_ptr<AppState> weakSelf = weak_from_this();
   services_.interceptor.startDetection(
-      [weakSelf, stopArea = std::move(stopArea)](std::uint32_t type, std::int64_t buttonNumber,
-                                                 platform::Point location) {
+      [weakSelf, stopArea = std::move(stopArea), pointerLocation = std::move(pointerLocation)](
+          std::uint32_t type, std::int64_t buttonNumber, platform::Point location) {
         auto self = weakSelf.lock();
         if (!self) return;
         // Handled after the press's own turn on the main queue, so a press on the
         // Stop button meets the label where it is drawn now.
-        self->services_.mainQueue.async([weakSelf, stopArea, type, buttonNumber, location] {
-          if (auto state = weakSelf.lock()) {
-            state->handleDetectedPress(stopArea, type, buttonNumber, location);
-          }
-        });
+        self->services_.mainQueue.async(
+            [weakSelf, stopArea, pointerLocation, type, buttonNumber, location] {
+              if (auto state = weakSelf.lock()) {
+                state->handleDetectedPress(stopArea, pointerLocation, type, buttonNumber, location);
+              }
+            });
       });
 }
 
-void AppState::handleDetectedPress(const std::function<std::optional<ScreenRect>()>& stopArea,
-                                   std::uint32_t type, std::int64_t buttonNumber,
-                                   platform::Point location) {
+void AppState::handleDetectedPress(
+    const std::function<std::optional<ScreenRect>()>& stopArea,
+    const std::function<std::optional<platform::Point>()>& pointerLocation, std::uint32_t type,
+    std::int64_t buttonNumber, platform::Point location) {
+  // Without a reported position every press would miss the Stop button and record
+  // the click meant to end the recording.
+  if (location == platform::Point{} && pointerLocation) {
+    location = pointerLocation().value_or(location);
+  }
   const std::optional<ScreenRect> stopFrame = stopArea ? stopArea() : std::nullopt;
   stopRecordingButtonFrame = stopFrame;
   if (stopFrame && stopFrame->contains(location)) return;

@@ -110,6 +110,31 @@ TEST_F(ButtonRecordingTest, APressInsideTheLiveStopAreaIsIgnored) {
   }
 }
 
+TEST_F(ButtonRecordingTest, APressWithoutAPositionIsJudgedWhereThePointerIsWhenHandled) {
+  const ScreenRect stop{100, 200, 150, 22};
+  struct Case {
+    const char* name;
+    platform::Point reported;
+    std::optional<platform::Point> pointer;
+    bool recorded;
+  };
+  const Case cases[] = {
+      {"no position, pointer on Stop", {0, 0}, platform::Point{160, 210}, false},
+      {"no position, pointer elsewhere", {0, 0}, platform::Point{10, 10}, true},
+      {"no position, pointer unknown too", {0, 0}, std::nullopt, true},
+      {"a reported position wins over the pointer", {10, 10}, platform::Point{160, 210}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    makeState();
+    state->targetedButtons = std::vector<TargetButton>{};
+    stopArea = stop;
+    state->startButtonDetection([this] { return stopArea; }, [&c] { return c.pointer; });
+    press(type::leftMouseDown, 0, c.reported);
+    EXPECT_EQ(state->targetedButtons->size(), c.recorded ? 1U : 0U);
+  }
+}
+
 TEST_F(ButtonRecordingTest, ThePressIsJudgedOneMainQueueTurnLaterAgainstWhereTheButtonIsThen) {
   makeState();
   startRecording();

@@ -1,5 +1,6 @@
 #include "ui/features/record_button.hpp"
 
+#include <QCursor>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,7 +89,12 @@ void RecordButton::toggleDetection() {
     return;
   }
   QPointer<QWidget> label = stopLabel_;
-  appState_->startButtonDetection([label] { return globalRect(label.data()); });
+  appState_->startButtonDetection(
+      [label] { return globalRect(label.data()); },
+      []() -> std::optional<platform::Point> {
+        const QPoint pointer = QCursor::pos();
+        return platform::Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
+      });
 }
 
 void RecordButton::hideEvent(QHideEvent* event) {
