@@ -32,6 +32,8 @@ class RootViewHarness {
   sim::SimApplication application;
   sim::SimHidRegistry hid{scheduler.mainQueue()};
   FakeDriverRegistry drivers;
+  // The catalog the device manager is made with; set it before make().
+  DeviceCatalog catalog = DeviceCatalog::empty();
   std::shared_ptr<sim::SimUpdater> updater =
       std::make_shared<sim::SimUpdater>(scheduler.mainQueue());
   std::shared_ptr<sim::SimBundle> bundle = std::make_shared<sim::SimBundle>();
@@ -54,7 +56,7 @@ class RootViewHarness {
       devices = std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
           *defaults, scheduler.mainQueue(), scheduler, hid,
           [this](std::string label) { return scheduler.makeSerialQueue(std::move(label)); },
-          DeviceCatalog::empty()});
+          catalog});
     }
     view = std::make_shared<ui::ContentView>(
         RootViewModels{appState, updates, devices, store, defaults, scheduler.mainQueue(), bundle,
