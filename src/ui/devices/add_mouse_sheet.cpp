@@ -14,11 +14,11 @@
 #include "devices/mouse_device_manager.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/sheet_parts.hpp"
+#include "ui/devices/themed_symbol.hpp"
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/widgets/divider.hpp"
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/widgets/prominent_button.hpp"
-#include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/content_view.hpp"
 
@@ -46,8 +46,7 @@ std::optional<std::string> firstAvailable(const MouseDeviceManager& devices) {
 
 // One mouse: its symbol, the name the system reports over the maker, and the
 // status at the trailing edge.
-QWidget* makeRow(const MouseDevice& device, const AddMouseRowStatus& status,
-                 const QPalette& palette) {
+QWidget* makeRow(const MouseDevice& device, const AddMouseRowStatus& status) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(8, 6, 8, 6);
@@ -56,8 +55,9 @@ QWidget* makeRow(const MouseDevice& device, const AddMouseRowStatus& status,
   icon->setFixedWidth(kRowIconColumn);
   auto* iconLayout = new QHBoxLayout(icon);
   iconLayout->setContentsMargins(0, 0, 0, 0);
-  iconLayout->addWidget(new SymbolView("computermouse.fill", kRowIconSize, accentColor(palette)), 0,
-                        Qt::AlignCenter);
+  iconLayout->addWidget(
+      new ThemedSymbol("computermouse.fill", kRowIconSize, ThemedSymbol::Tint::accent), 0,
+      Qt::AlignCenter);
   layout->addWidget(icon);
 
   auto* names = new QVBoxLayout;
@@ -76,7 +76,7 @@ QWidget* makeRow(const MouseDevice& device, const AddMouseRowStatus& status,
   names->addWidget(maker);
   layout->addLayout(names, 1);
 
-  auto* symbol = new SymbolView(status.symbol, kStatusSymbolSize, secondaryTextColor(palette));
+  auto* symbol = new ThemedSymbol(status.symbol, kStatusSymbolSize, ThemedSymbol::Tint::secondary);
   layout->addWidget(symbol);
   auto* text = new QLabel(status.text);
   text->setObjectName(QStringLiteral("status"));
@@ -95,9 +95,9 @@ QWidget* makeEmptyState() {
   auto* stack = new QVBoxLayout(box);
   stack->setSpacing(12);
   stack->addStretch(1);
-  stack->addWidget(new SymbolView("computermouse", kEmptySymbolSize,
-                                  withOpacity(secondaryTextColor(box->palette()), 0.5)),
-                   0, Qt::AlignHCenter);
+  stack->addWidget(
+      new ThemedSymbol("computermouse", kEmptySymbolSize, ThemedSymbol::Tint::secondary, 0.5), 0,
+      Qt::AlignHCenter);
   auto* title = new QLabel(QStringLiteral("No mouse detected"));
   title->setFont(textFont(TextStyle::headline));
   stack->addWidget(title, 0, Qt::AlignHCenter);
@@ -210,7 +210,7 @@ void AddMouseSheet::refresh() {
       auto* item = new QListWidgetItem(list_);
       item->setData(kIdentityRole, QString::fromStdString(device.id));
       item->setFlags(status.choosable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
-      QWidget* row = makeRow(device, status, palette());
+      QWidget* row = makeRow(device, status);
       item->setSizeHint(row->sizeHint());
       list_->setItemWidget(item, row);
       // The choice shows where its mouse can still be chosen; it is never moved here.

@@ -10,9 +10,9 @@
 
 #include "devices/mouse_device.hpp"
 #include "ui/devices/device_rows.hpp"
+#include "ui/devices/themed_symbol.hpp"
 #include "ui/features/symbol_button.hpp"
 #include "ui/symbols/symbol_registry.hpp"
-#include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 
 namespace clikora::ui {
@@ -87,7 +87,8 @@ DeviceCardHeader::DeviceCardHeader(std::function<void()> rename, std::function<v
       name_(new QLabel),
       dot_(new StatusDot),
       state_(captionLabel()),
-      connectionIcon_(new SymbolView("questionmark.circle", kConnectionIconSize)),
+      connectionIcon_(new ThemedSymbol("questionmark.circle", kConnectionIconSize,
+                                       ThemedSymbol::Tint::secondary)),
       connection_(captionLabel()),
       actions_(new SymbolButton("ellipsis.circle", kActionsSymbolSize)),
       menu_(new QMenu(actions_)) {
@@ -106,7 +107,6 @@ DeviceCardHeader::DeviceCardHeader(std::function<void()> rename, std::function<v
   status->setSpacing(6);
   state_->setObjectName(QStringLiteral("devices.card.state"));
   connection_->setObjectName(QStringLiteral("devices.card.connection"));
-  connectionIcon_->setColor(secondaryTextColor(palette()));
   status->addWidget(dot_);
   status->addWidget(state_);
   status->addWidget(captionLabel(QStringLiteral("\u2022")));

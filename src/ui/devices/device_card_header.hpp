@@ -14,7 +14,7 @@ namespace clikora::ui {
 
 class StatusDot;
 class SymbolButton;
-class SymbolView;
+class ThemedSymbol;
 
 // The head of the device card: the mouse symbol on a tinted circle, the display
 // name over the status line (connection state and connection type), and the
@@ -37,7 +37,7 @@ class DeviceCardHeader final : public QWidget {
   QLabel* name_;
   StatusDot* dot_;
   QLabel* state_;
-  SymbolView* connectionIcon_;
+  ThemedSymbol* connectionIcon_;
   QLabel* connection_;
   SymbolButton* actions_;
   QMenu* menu_;

@@ -1,5 +1,6 @@
 #include "ui/devices/device_chooser.hpp"
 
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -57,6 +58,14 @@ void DeviceChooser::refresh() {
     item->setData(QString::fromStdString(id));
     connect(item, &QAction::triggered, this, [this, id] { root_.setSelectedDeviceID(id); });
   }
+}
+
+void DeviceChooser::changeEvent(QEvent* event) {
+  QPushButton::changeEvent(event);
+  if (event->type() != QEvent::PaletteChange) return;
+  // The check mark is drawn in the text colour of the theme.
+  items_.clear();
+  refresh();
 }
 
 void DeviceChooser::paintEvent(QPaintEvent* /*event*/) {

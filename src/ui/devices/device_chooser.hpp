@@ -30,6 +30,7 @@ class DeviceChooser final : public QPushButton {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   ContentView& root_;

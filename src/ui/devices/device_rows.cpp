@@ -9,8 +9,8 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
+#include "ui/devices/themed_symbol.hpp"
 #include "ui/features/feature_fonts.hpp"
-#include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 
 namespace clikora::ui {
@@ -39,7 +39,7 @@ QString deviceText(std::string_view text) {
 DeviceSettingRow::DeviceSettingRow(const QString& title, const std::optional<QString>& subtitle,
                                    std::string_view icon, QWidget* control, QWidget* parent)
     : QWidget(parent),
-      icon_(new SymbolView(icon, kIconSize, accentColor(palette()))),
+      icon_(new ThemedSymbol(icon, kIconSize, ThemedSymbol::Tint::accent)),
       title_(new QLabel(title)),
       subtitle_(new QLabel),
       control_(control) {
@@ -75,11 +75,6 @@ void DeviceSettingRow::setSubtitle(const std::optional<QString>& subtitle) {
 
 void DeviceSettingRow::setIcon(std::string_view icon) {
   icon_->setSymbol(icon);
-}
-
-void DeviceSettingRow::changeEvent(QEvent* event) {
-  if (event->type() == QEvent::PaletteChange) icon_->setColor(accentColor(palette()));
-  QWidget::changeEvent(event);
 }
 
 DeviceSettingRow* deviceSettingRow(const QString& title, const std::optional<QString>& subtitle,

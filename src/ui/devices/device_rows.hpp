@@ -10,7 +10,7 @@ class QHBoxLayout;
 
 namespace clikora::ui {
 
-class SymbolView;
+class ThemedSymbol;
 
 // A setting row of the device card: the accent-coloured symbol in a 22-wide
 // column, the title with an optional caption under it, and a trailing control,
@@ -27,14 +27,11 @@ class DeviceSettingRow final : public QWidget {
 
   [[nodiscard]] QLabel* titleLabel() const { return title_; }
   [[nodiscard]] QLabel* subtitleLabel() const { return subtitle_; }
-  [[nodiscard]] SymbolView* iconView() const { return icon_; }
+  [[nodiscard]] ThemedSymbol* iconView() const { return icon_; }
   [[nodiscard]] QWidget* control() const { return control_; }
 
- protected:
-  void changeEvent(QEvent* event) override;
-
  private:
-  SymbolView* icon_;
+  ThemedSymbol* icon_;
   QLabel* title_;
   QLabel* subtitle_;
   QWidget* control_;

@@ -12,10 +12,10 @@
 #include "ui/devices/device_card.hpp"
 #include "ui/devices/device_chooser.hpp"
 #include "ui/devices/device_sheets.hpp"
+#include "ui/devices/themed_symbol.hpp"
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/widgets/prominent_button.hpp"
 #include "ui/widgets/settings_card.hpp"
-#include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/content_view.hpp"
 #include "ui/window/page_frame.hpp"
@@ -68,9 +68,9 @@ SettingsCard* makeEmptyState(ContentView& root) {
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(12);
   stack->addStretch(1);
-  stack->addWidget(new SymbolView("computermouse", kEmptyStateSymbolSize,
-                                  withOpacity(secondaryTextColor(card->palette()), 0.5)),
-                   0, Qt::AlignHCenter);
+  stack->addWidget(
+      new ThemedSymbol("computermouse", kEmptyStateSymbolSize, ThemedSymbol::Tint::secondary, 0.5),
+      0, Qt::AlignHCenter);
   auto* text = new QLabel(QStringLiteral("No connected mouse added"));
   text->setFont(textFont(TextStyle::headline));
   stack->addWidget(text, 0, Qt::AlignHCenter);

@@ -12,7 +12,7 @@
 #include "devices/mouse_device_manager.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/plain_button.hpp"
-#include "ui/widgets/symbol_view.hpp"
+#include "ui/devices/themed_symbol.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/content_view.hpp"
 
@@ -87,8 +87,8 @@ MenuBarItemsRow::MenuBarItemsRow(ContentView& root, std::string deviceID, QWidge
   iconColumn->setFixedWidth(22);
   auto* iconLayout = new QHBoxLayout(iconColumn);
   iconLayout->setContentsMargins(0, 0, 0, 0);
-  iconLayout->addWidget(new SymbolView("list.bullet.rectangle", 16, accentColor(palette())), 0,
-                        Qt::AlignCenter);
+  iconLayout->addWidget(new ThemedSymbol("list.bullet.rectangle", 16, ThemedSymbol::Tint::accent),
+                        0, Qt::AlignCenter);
   row->addWidget(iconColumn);
   auto* title = new QLabel(QStringLiteral("Menu bar items"));
   QFont titleFont = textFont(TextStyle::subheadline);
@@ -105,7 +105,7 @@ MenuBarItemsRow::MenuBarItemsRow(ContentView& root, std::string deviceID, QWidge
   summary_->setTextFormat(Qt::PlainText);
   makeSecondary(summary_);
   label->addWidget(summary_);
-  label->addWidget(new SymbolView("chevron.right", kChevronSize, secondaryTextColor(palette())));
+  label->addWidget(new ThemedSymbol("chevron.right", kChevronSize, ThemedSymbol::Tint::secondary));
   row->addWidget(summaryButton_);
 
   connect(summaryButton_, &QAbstractButton::clicked, this, [this] {

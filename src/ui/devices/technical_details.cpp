@@ -10,8 +10,8 @@
 #include "devices/mouse_device.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/plain_button.hpp"
+#include "ui/devices/themed_symbol.hpp"
 #include "ui/widgets/divider.hpp"
-#include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 
 namespace clikora::ui {
@@ -57,7 +57,7 @@ std::vector<TechnicalDetail> technicalDetails(const MouseDevice& device) {
 TechnicalDetailsSection::TechnicalDetailsSection(std::function<void()> toggle, QWidget* parent)
     : QWidget(parent),
       header_(new PlainButton),
-      chevron_(new SymbolView("chevron.right", kChevronSize)),
+      chevron_(new ThemedSymbol("chevron.right", kChevronSize, ThemedSymbol::Tint::secondary)),
       rows_(new QWidget) {
   auto* stack = new QVBoxLayout(this);
   stack->setContentsMargins(0, 0, 0, 0);
@@ -72,7 +72,6 @@ TechnicalDetailsSection::TechnicalDetailsSection(std::function<void()> toggle, Q
   makeSecondary(title);
   headerRow->addWidget(title);
   headerRow->addStretch(1);
-  chevron_->setColor(secondaryTextColor(palette()));
   headerRow->addWidget(chevron_);
   connect(header_, &QAbstractButton::clicked, this, [toggle = std::move(toggle)] { toggle(); });
   stack->addWidget(header_);

@@ -13,7 +13,7 @@ namespace clikora::ui {
 
 class DeviceInfoRow;
 class PlainButton;
-class SymbolView;
+class ThemedSymbol;
 
 // One fact of the technical details. Identifiers are set monospaced; "Not
 // reported" and the generic driver's name never are.
@@ -45,7 +45,7 @@ class TechnicalDetailsSection final : public QWidget {
 
  private:
   PlainButton* header_;
-  SymbolView* chevron_;
+  ThemedSymbol* chevron_;
   QWidget* rows_;
   std::vector<DeviceInfoRow*> rowList_;
 };

@@ -15,7 +15,7 @@
 #include "ui/devices/menu_bar_items_row.hpp"
 #include "ui/devices/plain_button.hpp"
 #include "ui/devices/technical_details.hpp"
-#include "ui/widgets/symbol_view.hpp"
+#include "ui/devices/themed_symbol.hpp"
 
 namespace clikora::testing {
 namespace {

@@ -57,12 +57,15 @@ class DevicesPageTest : public ::testing::Test {
     return device;
   }
 
-  // Makes the view and shows the Devices page.
-  ui::ContentView& showDevicesPage() {
+  DevicesPageTest() {
     harness.drivers.onBuild = [this](FakeDriver& driver) {
       if (auto found = answers.find(driver.locationID()); found != answers.end())
         driver.configure([&](FakeDriver::Answers& set) { set = found->second; });
     };
+  }
+
+  // Makes the view, unless made already, and shows the Devices page.
+  ui::ContentView& showDevicesPage() {
     auto& view = harness.show();
     view.setSelectedSection(ui::MainSection::devices);
     harness.run();
