@@ -20,6 +20,7 @@
 #include "base/thread_serial_queue.hpp"
 #include "devices/device_catalog.hpp"
 #include "devices/mouse_device_manager.hpp"
+#include "drivers/razer/bluetooth/razer_bluetooth_transport.hpp"
 #include "drivers/vendor_drivers.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
@@ -41,6 +42,7 @@
 #include "platform/sim/memory_user_defaults.hpp"
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
 #include "platform/sim/sim_accessibility.hpp"
+#include "platform/sim/sim_bluetooth.hpp"
 #include "platform/sim/sim_bundle.hpp"
 #include "platform/sim/sim_events.hpp"
 #include "platform/sim/sim_hid.hpp"
@@ -66,7 +68,8 @@ struct PlatformServices {
   std::unique_ptr<platform::EventSystem> events;
   std::unique_ptr<platform::FrontmostApplication> frontmostApplication;
   std::shared_ptr<platform::hid::ManagerFactory> hidDevices;
-  std::shared_ptr<sim::SimMouseFleet> simulatedMice;  // a simulated run's mice
+  std::shared_ptr<platform::bluetooth::CentralFactory> bluetooth;  // none: no Bluetooth LE mice
+  std::shared_ptr<sim::SimMouseFleet> simulatedMice;               // a simulated run's mice
   std::string osVersion;
 };
 
@@ -105,8 +108,10 @@ PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue) 
   services.events = std::make_unique<sim::SimEventSystem>();
   services.frontmostApplication = std::make_unique<sim::SimFrontmostApplication>();
   auto hidDevices = std::make_shared<sim::SimHidRegistry>(mainQueue);
+  auto bluetooth = std::make_shared<sim::SimBluetoothSystem>();
   // A simulated run starts with a small fleet of mice, one of each kind.
-  services.simulatedMice = std::make_shared<sim::SimMouseFleet>(*hidDevices);
+  services.simulatedMice = std::make_shared<sim::SimMouseFleet>(*hidDevices, bluetooth.get());
+  services.bluetooth = bluetooth;
   services.hidDevices = hidDevices;
   services.osVersion = "Simulated";
   return services;
@@ -195,7 +200,14 @@ int main(int argc, char** argv) {
   if (services.simulatedMice)
     for (const auto& line : services.simulatedMice->description())
       std::cout << "Simulated mouse: " << line << "\n";
-  installVendorDrivers();
+  // Every Razer mouse on Bluetooth LE is served by one transport, made when the
+  // first of them is read.
+  std::shared_ptr<RazerBluetoothTransportSource> razerBluetooth;
+  if (services.bluetooth)
+    razerBluetooth = std::make_shared<RazerBluetoothTransportSource>(
+        services.bluetooth,
+        [makeSerialQueue] { return makeSerialQueue("com.orvane.Presswick.razerBluetooth"); });
+  installVendorDrivers(razerBluetooth);
   auto makeMouseDeviceManager = [&] {
     return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
         *services.defaults, mainQueue, SystemClock::shared(), *services.hidDevices, makeSerialQueue,

@@ -2,12 +2,13 @@
 
 #include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/logitech/logitech_hidpp_interface.hpp"
+#include "drivers/razer/bluetooth/razer_bluetooth_driver.hpp"
 #include "drivers/razer/razer_mouse_driver.hpp"
 #include "drivers/steelseries/steelseries_mouse_driver.hpp"
 
 namespace clikora {
 
-void installVendorDrivers() {
+void installVendorDrivers(std::shared_ptr<RazerBluetoothTransportSource> razerBluetooth) {
   auto constructors = MouseDeviceDriverFactory::standInConstructors();
   constructors.logitechHIDPP =
       [](const platform::hid::DeviceRef& device) -> MouseDeviceDriverFactory::DriverPointer {
@@ -24,6 +25,12 @@ void installVendorDrivers() {
          const MouseDriverConfiguration& configuration) -> MouseDeviceDriverFactory::DriverPointer {
     return SteelSeriesMouseDriver::make(device, configuration);
   };
+  if (razerBluetooth)
+    constructors.razerBluetooth =
+        [razerBluetooth](
+            const platform::hid::DeviceRef& device) -> MouseDeviceDriverFactory::DriverPointer {
+      return RazerBluetoothDriver::make(device, [razerBluetooth] { return razerBluetooth->get(); });
+    };
   MouseDeviceDriverFactory::setConstructors(std::move(constructors));
 }
 

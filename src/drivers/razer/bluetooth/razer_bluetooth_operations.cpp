@@ -81,6 +81,20 @@ std::string RazerBluetoothTransport::cacheKey(const std::optional<Uuid>& identif
   return identifier ? identifier->toString() : razer_bluetooth::normalized(name);
 }
 
+RazerBluetoothTransportSource::RazerBluetoothTransportSource(
+    std::shared_ptr<platform::bluetooth::CentralFactory> bluetooth,
+    std::function<std::shared_ptr<SerialQueue>()> makeQueue, RazerBluetoothTransport::Timing timing)
+    : bluetooth_(std::move(bluetooth)),
+      makeQueue_(std::move(makeQueue)),
+      timing_(std::move(timing)) {}
+
+std::shared_ptr<RazerBluetoothTransport> RazerBluetoothTransportSource::get() {
+  std::lock_guard lock(mutex_);
+  if (!transport_ && bluetooth_ && makeQueue_)
+    transport_ = RazerBluetoothTransport::make(bluetooth_, makeQueue_(), timing_);
+  return transport_;
+}
+
 // Blocking entry points -------------------------------------------------------------------
 
 std::optional<RazerBluetoothMetrics> RazerBluetoothTransport::readMetrics(

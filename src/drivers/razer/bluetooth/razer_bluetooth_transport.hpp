@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -206,6 +207,26 @@ class RazerBluetoothTransport : public std::enable_shared_from_this<RazerBluetoo
   std::map<std::string, RazerBluetoothMetricCache> cache_;
   std::map<std::string, RazerBluetoothDPIStages> stageCache_;
   std::map<Uuid, std::shared_ptr<RazerBluetoothPeripheralSession>> peripheralSessions_;
+};
+
+// Makes the one transport on first use, from whichever thread asks first, and
+// hands the same one to every later caller. The application owns one source and
+// gives it to the driver registry; tests make fresh ones.
+class RazerBluetoothTransportSource {
+ public:
+  RazerBluetoothTransportSource(
+      std::shared_ptr<platform::bluetooth::CentralFactory> bluetooth,
+      std::function<std::shared_ptr<SerialQueue>()> makeQueue,
+      RazerBluetoothTransport::Timing timing = RazerBluetoothTransport::Timing::system());
+
+  std::shared_ptr<RazerBluetoothTransport> get();
+
+ private:
+  std::mutex mutex_;
+  std::shared_ptr<platform::bluetooth::CentralFactory> bluetooth_;
+  std::function<std::shared_ptr<SerialQueue>()> makeQueue_;
+  RazerBluetoothTransport::Timing timing_;
+  std::shared_ptr<RazerBluetoothTransport> transport_;
 };
 
 }  // namespace clikora

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/bluetooth_peripheral_identifier.hpp"
+
 namespace clikora::sim {
 
 namespace {
@@ -97,7 +99,7 @@ SimHidppMouseSpec sleepingSpec() {
 
 }  // namespace
 
-SimMouseFleet::SimMouseFleet(SimHidRegistry& registry) {
+SimMouseFleet::SimMouseFleet(SimHidRegistry& registry, SimBluetoothSystem* bluetooth) {
   wiredMouseDevice = connect(registry, mouse(kLogitech, 0xC08B, kWiredLocation, "G502 HERO", "W1"));
   wiredInterface = connect(
       registry, vendorInterface(kLogitech, 0xC08B, kWiredLocation, "G502 HERO", 0xFF00, 20));
@@ -132,12 +134,27 @@ SimMouseFleet::SimMouseFleet(SimHidRegistry& registry) {
       connect(registry, vendorInterface(kSteelSeries, 0x1720, kSteelSeriesLocation,
                                         "SteelSeries Rival 310", 0xFFC0, 64));
   steelSeries = std::make_unique<SimSteelSeriesMouse>(steelSeriesInterface, 2);
+
+  if (bluetooth == nullptr) return;
+  // The HID layer and the radio name the mouse by the same identifier.
+  const std::string identifier =
+      platform::bluetoothPeripheralIdentifier(kAdapterAddress, kRazerBluetoothAddress).value_or("");
+  auto bluetoothProperties = mouse(kRazer, 0x0095, kRazerBluetoothLocation, "Razer Orochi V2", "");
+  bluetoothProperties["Transport"] = std::string("Bluetooth Low Energy");
+  bluetoothProperties.erase("SerialNumber");
+  bluetoothProperties["PhysicalDeviceUniqueID"] = identifier;
+  razerBluetoothDevice = connect(registry, std::move(bluetoothProperties));
+  razerBluetooth = std::make_unique<SimRazerBluetoothMouse>(
+      *bluetooth, Uuid::parse(identifier).value_or(Uuid{}), "Razer Orochi V2");
 }
 
 std::vector<std::string> SimMouseFleet::description() const {
-  return {"G502 HERO (wired HID++, two lighting zones, onboard profiles)",
-          "USB Receiver with MX Master 3S (slot 1) and G305 (slot 2, switched off)",
-          "Razer DeathAdder V2 (USB)", "SteelSeries Rival 310"};
+  std::vector<std::string> lines = {
+      "G502 HERO (wired HID++, two lighting zones, onboard profiles)",
+      "USB Receiver with MX Master 3S (slot 1) and G305 (slot 2, switched off)",
+      "Razer DeathAdder V2 (USB)", "SteelSeries Rival 310"};
+  if (razerBluetooth) lines.push_back("Razer Orochi V2 (Bluetooth LE)");
+  return lines;
 }
 
 }  // namespace clikora::sim

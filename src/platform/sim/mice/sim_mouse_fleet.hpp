@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "platform/sim/mice/sim_hidpp_mouse.hpp"
+#include "platform/sim/mice/sim_razer_bluetooth_mouse.hpp"
 #include "platform/sim/mice/sim_razer_mouse.hpp"
 #include "platform/sim/mice/sim_steelseries_mouse.hpp"
+#include "platform/sim/sim_bluetooth.hpp"
 #include "platform/sim/sim_hid.hpp"
 
 namespace clikora::sim {
@@ -15,19 +17,24 @@ namespace clikora::sim {
 // The mice a simulated system starts with, so that every device feature can be
 // seen without hardware: a wired HID++ mouse with two lighting zones and onboard
 // profiles, a receiver with two paired mice (the second switched off), a Razer USB
-// mouse and a SteelSeries mouse. Each mouse is an ordinary HID mouse plus the
-// vendor interface its protocol is spoken on, at a location of its own, as the
+// mouse and a SteelSeries mouse, and with a radio given, a Razer mouse on
+// Bluetooth LE (its HID device names the peripheral the radio offers). Each mouse is an ordinary
+// HID mouse plus the vendor interface its protocol is spoken on, at a location of its own, as the
 // system lists them. The engines stay reachable for tests.
 class SimMouseFleet {
  public:
-  // Connects the fleet to `registry`.
-  explicit SimMouseFleet(SimHidRegistry& registry);
+  // Connects the fleet to `registry`, and to `bluetooth` when given.
+  explicit SimMouseFleet(SimHidRegistry& registry, SimBluetoothSystem* bluetooth = nullptr);
 
   // Where each mouse sits (its HID "LocationID").
   static constexpr std::int64_t kWiredLocation = 0x14100000;
   static constexpr std::int64_t kReceiverLocation = 0x14200000;
   static constexpr std::int64_t kRazerLocation = 0x14300000;
   static constexpr std::int64_t kSteelSeriesLocation = 0x14400000;
+  static constexpr std::int64_t kRazerBluetoothLocation = 0x14500000;
+  // The addresses of the simulated adapter and of the Bluetooth mouse.
+  static constexpr const char* kAdapterAddress = "00:1A:7D:DA:71:13";
+  static constexpr const char* kRazerBluetoothAddress = "C8:2E:47:10:95:01";
 
   // One line per mouse, as the log shows the fleet.
   [[nodiscard]] std::vector<std::string> description() const;
@@ -51,6 +58,10 @@ class SimMouseFleet {
   std::shared_ptr<SimHidDevice> steelSeriesMouseDevice;
   std::shared_ptr<SimHidDevice> steelSeriesInterface;
   std::unique_ptr<SimSteelSeriesMouse> steelSeries;
+  // The Razer mouse on Bluetooth LE: its HID device and the radio behind it
+  // (absent without a radio).
+  std::shared_ptr<SimHidDevice> razerBluetoothDevice;
+  std::unique_ptr<SimRazerBluetoothMouse> razerBluetooth;
 };
 
 }  // namespace clikora::sim
