@@ -24,6 +24,7 @@
 #include "drivers/vendor_drivers.hpp"
 #include "input/mouse_interceptor.hpp"
 #include "input/smooth_scroll_engine.hpp"
+#include "platform/linux/bluez_central.hpp"
 #include "platform/linux/curl_http_client.hpp"
 #include "platform/linux/evdev_event_system.hpp"
 #include "platform/linux/file_user_defaults.hpp"
@@ -95,6 +96,8 @@ PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
   services.events = std::make_unique<platform::EvdevEventSystem>(*mainQueue);
   services.frontmostApplication = std::make_unique<platform::UnknownFrontmostApplication>();
   services.hidDevices = std::make_shared<platform::HidrawManagerFactory>(mainQueue);
+  // Nothing is asked of BlueZ until a Razer mouse on Bluetooth LE is first read.
+  services.bluetooth = std::make_shared<platform::bluez::BluezCentralFactory>();
   services.osVersion = platform::operatingSystemVersionString();
   return services;
 }
