@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/clock.hpp"
+#include "base/thread_serial_queue.hpp"
 #include "counting_allocator.hpp"
 #include "input/smooth_scroll_engine.hpp"
 #include "platform/linux/frame_clock_display_link.hpp"
@@ -80,23 +81,35 @@ platform::Event wheel(double points) {
   return event;
 }
 
+// Where posted events are handed: inline on the frame's thread, or to a posting
+// thread as in the program.
+enum class Posting { inlineQueue, postingThread };
+
 SmoothScrollEngineServices services(platform::EventSystem& events, const Clock& clock,
-                                    platform::DisplayLinkFactory& links) {
-  return SmoothScrollEngineServices{events, clock, links,
-                                    [](std::string /*label*/) -> std::shared_ptr<SerialQueue> {
-                                      return std::make_shared<InlineQueue>();
-                                    }};
+                                    platform::DisplayLinkFactory& links,
+                                    Posting posting = Posting::inlineQueue) {
+  return SmoothScrollEngineServices{
+      events, clock, links, [posting](std::string label) -> std::shared_ptr<SerialQueue> {
+        if (posting == Posting::postingThread)
+          return std::make_shared<ThreadSerialQueue>(std::move(label));
+        return std::make_shared<InlineQueue>();
+      }};
 }
 
 // One frame of a long momentum part: a step, the filter, the phase bookkeeping and
-// one posted event. A new gesture is started, untimed, whenever one ends.
+// one posted event, handed over inline (range 0) or to a posting thread (range 1,
+// whose allocations count too). A new gesture is started, untimed, whenever one ends.
 void BM_FrameStep(benchmark::State& state) {
   NullEventSystem events;
   ManualClock clock;
   sim::SimDisplayLinkFactory links;
-  DisplayLinkSmoothScrollEngine engine(services(events, clock, links));
+  const auto posting = state.range(0) == 0 ? Posting::inlineQueue : Posting::postingThread;
+  state.SetLabel(posting == Posting::inlineQueue ? "inline" : "posting thread");
+  DisplayLinkSmoothScrollEngine engine(services(events, clock, links, posting));
   const platform::Event notch = wheel(10'000);
-  std::uint64_t frameAllocations = 0;
+  // Counted on every thread and for the whole run: a delivery may come after its
+  // frame, and starting a gesture allocates nothing once the engine has run.
+  const std::uint64_t allocationsBefore = bench::allocationCount();
   for (auto _ : state) {
     if (!links.isRunning()) {
       state.PauseTiming();
@@ -104,10 +117,9 @@ void BM_FrameStep(benchmark::State& state) {
       state.ResumeTiming();
     }
     clock.advance(kFrame);
-    const std::uint64_t before = bench::allocationCount();
     benchmark::DoNotOptimize(links.tick(clock.uptime()));
-    frameAllocations += bench::allocationCount() - before;
   }
+  const std::uint64_t frameAllocations = bench::allocationCount() - allocationsBefore;
   state.counters["frames"] = static_cast<double>(links.frameCount());
   state.counters["allocs_per_frame"] =
       static_cast<double>(frameAllocations) / static_cast<double>(state.iterations());
@@ -186,7 +198,7 @@ void BM_IdleEngineWakesNothing(benchmark::State& state) {
   if (wakes != 0 || frames != 0) state.SkipWithError("the idle frame clock woke up");
 }
 
-BENCHMARK(BM_FrameStep);
+BENCHMARK(BM_FrameStep)->Arg(0)->Arg(1);
 BENCHMARK(BM_HandleUnderContention)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_IdleEngineWakesNothing)->Iterations(25)->UseRealTime();
 

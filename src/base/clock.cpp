@@ -11,8 +11,10 @@ Date SystemClock::now() const {
 }
 
 SystemClock& SystemClock::shared() {
-  static SystemClock clock;
-  return clock;
+  // Never destroyed: a queue's worker that was released from its own work runs on
+  // detached and may still read the clock while the process exits.
+  static auto* clock = new SystemClock;
+  return *clock;
 }
 
 }  // namespace clikora

@@ -1,19 +1,30 @@
 #include "base/thread_serial_queue.hpp"
 
+#include <algorithm>
 #include <future>
+#include <tuple>
+#include <vector>
 
 namespace clikora {
 
 struct ThreadSerialQueue::State {
   struct Scheduled {
+    Deadline deadline;
+    std::uint64_t sequence = 0;
     Work work;
-    WorkItem item;
+    std::optional<WorkItem> item;  // none: work that cannot be cancelled
   };
+  // Orders the heap so that its front is the earliest deadline, and equal
+  // deadlines keep submission order.
+  static bool runsLater(const Scheduled& a, const Scheduled& b) {
+    return std::tie(a.deadline, a.sequence) > std::tie(b.deadline, b.sequence);
+  }
 
   std::mutex mutex;
   std::condition_variable wake;
-  // Keyed by (deadline, sequence) so equal deadlines keep submission order.
-  std::map<std::pair<Deadline, std::uint64_t>, Scheduled> pending;
+  // A heap in a vector that keeps its capacity, so that a steady stream of work
+  // allocates nothing once the queue has been as long as it gets.
+  std::vector<Scheduled> pending;
   std::uint64_t nextSequence = 0;
   bool stopping = false;
 };
@@ -40,7 +51,7 @@ ThreadSerialQueue::~ThreadSerialQueue() {
 }
 
 void ThreadSerialQueue::async(Work work) {
-  enqueue(std::chrono::steady_clock::now(), std::move(work), WorkItem{});
+  enqueue(std::chrono::steady_clock::now(), std::move(work), std::nullopt);
 }
 
 WorkItem ThreadSerialQueue::asyncAfter(Delay delay, Work work) {
@@ -62,7 +73,7 @@ void ThreadSerialQueue::sync(Work work) {
         work();
         done.set_value();
       },
-      WorkItem{});
+      std::nullopt);
   // A queue that is shutting down takes no more work; waiting would never end.
   if (queued) finished.wait();
 }
@@ -71,12 +82,13 @@ bool ThreadSerialQueue::isCurrent() const {
   return CurrentQueueScope::current() == this;
 }
 
-bool ThreadSerialQueue::enqueue(Deadline deadline, Work work, WorkItem item) {
+bool ThreadSerialQueue::enqueue(Deadline deadline, Work work, std::optional<WorkItem> item) {
   {
     std::lock_guard lock(state_->mutex);
     if (state_->stopping) return false;
-    state_->pending.emplace(std::pair{deadline, state_->nextSequence++},
-                            State::Scheduled{std::move(work), std::move(item)});
+    state_->pending.push_back(
+        State::Scheduled{deadline, state_->nextSequence++, std::move(work), std::move(item)});
+    std::push_heap(state_->pending.begin(), state_->pending.end(), State::runsLater);
   }
   state_->wake.notify_one();
   return true;
@@ -90,15 +102,15 @@ void ThreadSerialQueue::run(const std::shared_ptr<State>& state, const TaskQueue
       state->wake.wait(lock);
       continue;
     }
-    auto first = state->pending.begin();
-    const Deadline deadline = first->first.first;
+    const Deadline deadline = state->pending.front().deadline;
     if (deadline > std::chrono::steady_clock::now()) {
       state->wake.wait_until(lock, deadline);
       continue;
     }
-    State::Scheduled next = std::move(first->second);
-    state->pending.erase(first);
-    if (next.item.isCancelled()) continue;
+    std::pop_heap(state->pending.begin(), state->pending.end(), State::runsLater);
+    State::Scheduled next = std::move(state->pending.back());
+    state->pending.pop_back();
+    if (next.item && next.item->isCancelled()) continue;
     lock.unlock();
     next.work();
     next = {};  // release captures before taking the lock again

@@ -2,9 +2,9 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "base/clock.hpp"
@@ -32,7 +32,7 @@ class ThreadSerialQueue final : public SerialQueue {
   struct State;
 
   // False when the queue is shutting down and the work was dropped.
-  bool enqueue(Deadline deadline, Work work, WorkItem item);
+  bool enqueue(Deadline deadline, Work work, std::optional<WorkItem> item);
   static void run(const std::shared_ptr<State>& state, const TaskQueue* queue);
 
   std::string label_;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 #include "base/clock.hpp"
 #include "base/task_queue.hpp"
@@ -68,7 +69,8 @@ class SmoothScrollDispatchContext {
     std::uint64_t generation = 0;
     Uptime updatedAt{0};
   };
-  // Shared with the delivery tasks, which may run after the context is gone.
+  // Held by the context; a delivery task holds it only while it runs, and finds
+  // it gone when it runs after the context.
   struct Shared {
     Shared(platform::EventSystem& eventSystem, const Clock& timeSource)
         : events(eventSystem),
@@ -79,9 +81,19 @@ class SmoothScrollDispatchContext {
     const bool processTargets;
     mutable std::mutex lock;
     SnapshotState state;
+    // The snapshots handed over and not yet taken by their delivery task, oldest
+    // first from `outboxFront`; kept in a vector that keeps its capacity.
+    std::vector<PostingSnapshot> outbox;
+    std::size_t outboxFront = 0;
   };
+  class Registry;
+
+  // Takes the oldest handed-over snapshot of the context registered as `id` and
+  // posts it, unless a stop or reset came after it or it is too old.
+  static void deliverNext(std::uint64_t id);
 
   std::shared_ptr<Shared> shared_;
+  std::uint64_t id_;
   std::shared_ptr<SerialQueue> postQueue_;
 };
 

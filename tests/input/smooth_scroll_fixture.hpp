@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <ostream>
@@ -49,9 +50,11 @@ class HeldSerialQueue final : public SerialQueue {
   [[nodiscard]] const std::string& label() const override { return label_; }
 
   // Runs everything held, in order; returns how many.
-  std::size_t runAll() {
+  std::size_t runAll() { return run(std::numeric_limits<std::size_t>::max()); }
+  // Runs the first `limit` items held, in order; returns how many ran.
+  std::size_t run(std::size_t limit) {
     std::size_t count = 0;
-    while (true) {
+    while (count < limit) {
       Work work;
       {
         std::lock_guard lock(mutex_);
@@ -63,6 +66,7 @@ class HeldSerialQueue final : public SerialQueue {
       work();
       ++count;
     }
+    return count;
   }
   [[nodiscard]] std::size_t size() const {
     std::lock_guard lock(mutex_);

@@ -248,5 +248,43 @@ TEST_F(DispatchContextTest, EachPostIsAFreshCopyOfTheTemplate) {
   EXPECT_FALSE(context.preparePostingSnapshot().has_value());
 }
 
+TEST_F(DispatchContextTest, HandedOverEventsKeepTheirOrderThroughABacklog) {
+  const auto handOver = [&](double points) {
+    ASSERT_TRUE(context.capture(wheel(points)));
+    enqueueSnapshot();
+  };
+  const auto delivered = [&](std::size_t tasks) {
+    queue->run(tasks);
+    std::vector<double> points;
+    for (const auto& entry : events.log())
+      if (entry.kind == sim::EventLogEntry::Kind::postedToProcess)
+        points.push_back(entry.event.doubleField(field::scrollWheelPointDeltaAxis1));
+    events.clearLog();
+    return points;
+  };
+  // Taken in part, handed over again, then taken to the end: every slot the
+  // backlog reuses must still give each event once and in order.
+  for (const double points : {1, 2, 3, 4, 5}) handOver(points);
+  EXPECT_EQ(delivered(3), (std::vector<double>{1, 2, 3}));
+  for (const double points : {6, 7}) handOver(points);
+  EXPECT_EQ(delivered(1), (std::vector<double>{4}));
+  handOver(8);
+  EXPECT_EQ(delivered(100), (std::vector<double>{5, 6, 7, 8}));
+  handOver(9);
+  EXPECT_EQ(delivered(100), (std::vector<double>{9}));
+}
+
+TEST_F(DispatchContextTest, ADeliveryAfterItsContextIsGonePostsNothing) {
+  {
+    SmoothScrollDispatchContext shortLived(events, scheduler, queue);
+    ASSERT_TRUE(shortLived.capture(wheel(10)));
+    auto snapshot = shortLived.preparePostingSnapshot();
+    ASSERT_TRUE(snapshot.has_value());
+    shortLived.enqueue(std::move(*snapshot));
+  }
+  EXPECT_EQ(queue->runAll(), 1u);
+  EXPECT_TRUE(events.log().empty());
+}
+
 }  // namespace
 }  // namespace clikora::testing
