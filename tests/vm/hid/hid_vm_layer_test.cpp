@@ -39,6 +39,13 @@ constexpr std::uint32_t testVendor = 0x1209;
 
 class HidLayer : public ::testing::Test {
  protected:
+  // Reports still on the main queue's thread reach the handlers below; let them
+  // finish before the members they touch go away.
+  ~HidLayer() override {
+    manager_.reset();
+    mainQueue_->drain();
+  }
+
   // A manager over the test vendor's devices, recording what it reports.
   void openManager(platform::hid::MatchingDictionary matching = {
                        {"VendorID", std::int64_t{testVendor}}}) {
