@@ -14,6 +14,7 @@
 #include "settings/unicode_text.hpp"
 #include "ui/devices/hardware_control_support.hpp"
 #include "ui/widgets/model_refresh.hpp"
+#include "ui/widgets/prominent_button.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/content_view.hpp"
 
@@ -116,7 +117,7 @@ CustomDPISheet::CustomDPISheet(ContentView& root, QWidget* parent)
       field_(new QLineEdit),
       caption_(new QLabel),
       cancel_(new QPushButton(QStringLiteral("Cancel"))),
-      apply_(new QPushButton(QStringLiteral("Apply"))) {
+      apply_(new ProminentButton(QStringLiteral("Apply"))) {
   setObjectName(QStringLiteral("devices.customDPISheet"));
   setWindowTitle(QStringLiteral("Custom DPI"));
   // A fixed width, and a height that follows the content (the caption comes and goes).
@@ -164,6 +165,7 @@ CustomDPISheet::CustomDPISheet(ContentView& root, QWidget* parent)
   cancel_->setAutoDefault(false);
   buttons->addWidget(cancel_);
   apply_->setObjectName(QStringLiteral("devices.customDPISheet.apply"));
+  apply_->setAutoDefault(false);
   apply_->setDefault(true);
   buttons->addWidget(apply_);
   column->addLayout(buttons);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "ui/devices/custom_dpi_sheet.hpp"
+#include "ui/devices/device_rows.hpp"
 #include "ui/devices/hardware_control_support.hpp"
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/window/content_view.hpp"
@@ -67,13 +68,14 @@ DpiControl::DpiControl(ContentView& root, std::string deviceID, QWidget* parent)
     : QWidget(parent),
       root_(root),
       deviceID_(std::move(deviceID)),
-      value_(makeReadOnlyValue(QStringLiteral("devices.dpiValue"))),
+      value_(deviceSettingValue({})),
       picker_(new IntegerPicker) {
-  setObjectName(QStringLiteral("devices.dpiControl"));
+  setObjectName(QStringLiteral("devices.card.dpiControl"));
+  value_->setObjectName(QStringLiteral("devices.card.dpiValue"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(value_);
-  picker_->setObjectName(QStringLiteral("devices.dpiPicker"));
+  picker_->setObjectName(QStringLiteral("devices.card.dpiPicker"));
   picker_->setFixedWidth(kPickerWidth);
   layout->addWidget(picker_);
   connect(picker_, &IntegerPicker::tagChosen, this, [this](qint64 tag) { choose(tag); });

@@ -1,47 +1,42 @@
-// Stand-in until the DPI control is built: the row with the current resolution,
-// read only.
 #include <QVBoxLayout>
-#include <algorithm>
 #include <optional>
 
 #include "devices/mouse_device.hpp"
 #include "ui/devices/device_rows.hpp"
+#include "ui/devices/dpi_control.hpp"
 #include "ui/devices/hardware_control_slots.hpp"
 
 namespace clikora::ui {
 
 namespace {
 
+// The "DPI" row: the accepted range under the title, and the control, made for
+// the card's mouse when the card first shows it.
 class DPIRow final : public DeviceCardPart {
  public:
-  DPIRow()
-      : value_(deviceSettingValue({})),
-        row_(deviceSettingRow(QStringLiteral("DPI"), {}, "scope", value_)) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(row_);
+  explicit DPIRow(ContentView& root) : root_(root), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
   }
 
   void showDevice(const MouseDevice& device) override {
-    value_->setText(device.dpi ? QString::number(*device.dpi) : QStringLiteral("Not reported"));
-    std::optional<QString> range;
-    if (!device.dpiOptions.empty()) {
-      const auto [low, high] =
-          std::minmax_element(device.dpiOptions.begin(), device.dpiOptions.end());
-      range = QStringLiteral("%1\u2013%2 DPI").arg(*low).arg(*high);
+    if (row_ == nullptr) {
+      row_ = deviceSettingRow(QStringLiteral("DPI"), {}, "scope", new DpiControl(root_, device.id));
+      layout_->addWidget(row_);
     }
-    row_->setSubtitle(range);
+    const auto range = dpiRangeText(device);
+    row_->setSubtitle(range ? std::optional(QString::fromStdString(*range)) : std::nullopt);
   }
 
  private:
-  QLabel* value_;
-  DeviceSettingRow* row_;
+  ContentView& root_;
+  QVBoxLayout* layout_;
+  DeviceSettingRow* row_ = nullptr;
 };
 
 }  // namespace
 
-DeviceCardPart* makeDPIRow(ContentView& /*root*/) {
-  return new DPIRow;
+DeviceCardPart* makeDPIRow(ContentView& root) {
+  return new DPIRow(root);
 }
 
 }  // namespace clikora::ui

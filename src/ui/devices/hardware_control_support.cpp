@@ -1,9 +1,8 @@
 #include "ui/devices/hardware_control_support.hpp"
 
-#include <QLabel>
+#include <QString>
 
 #include "devices/mouse_device_manager.hpp"
-#include "ui/widgets/text_styles.hpp"
 
 namespace clikora::ui {
 
@@ -12,15 +11,6 @@ std::optional<MouseDevice> connectedDevice(const MouseDeviceManager& manager,
   for (const MouseDevice& device : manager.connectedDevices.get())
     if (device.id == deviceID) return device;
   return std::nullopt;
-}
-
-QLabel* makeReadOnlyValue(const QString& objectName) {
-  auto* label = new QLabel;
-  label->setObjectName(objectName);
-  QFont font = textFont(TextStyle::subheadline);
-  font.setWeight(QFont::Medium);
-  label->setFont(font);
-  return label;
 }
 
 QString notReportedText() {

@@ -5,7 +5,6 @@
 
 #include "devices/mouse_device.hpp"
 
-class QLabel;
 class QString;
 
 namespace clikora {
@@ -17,9 +16,6 @@ namespace clikora::ui {
 // The mouse with the identity among the manager's connected mice, as last published.
 [[nodiscard]] std::optional<MouseDevice> connectedDevice(const MouseDeviceManager& manager,
                                                          const std::string& deviceID);
-
-// A read-only value in a device row's style.
-[[nodiscard]] QLabel* makeReadOnlyValue(const QString& objectName);
 
 // "Not reported": what a row shows for a fact the mouse does not report.
 [[nodiscard]] QString notReportedText();

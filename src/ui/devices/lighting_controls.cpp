@@ -75,15 +75,15 @@ LightingSummaryControl::LightingSummaryControl(ContentView& root, std::string de
       deviceID_(std::move(deviceID)),
       summary_(new QLabel),
       chevron_(new ChevronButton) {
-  setObjectName(QStringLiteral("devices.lightingControl"));
+  setObjectName(QStringLiteral("devices.card.lightingControl"));
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(8);
-  summary_->setObjectName(QStringLiteral("devices.lightingSummary"));
+  summary_->setObjectName(QStringLiteral("devices.card.lightingSummary"));
   summary_->setFont(textFont(TextStyle::subheadline));
   makeSecondary(summary_);
   row->addWidget(summary_);
-  chevron_->setObjectName(QStringLiteral("devices.lightingChevron"));
+  chevron_->setObjectName(QStringLiteral("devices.card.lightingChevron"));
   row->addWidget(chevron_);
   connect(chevron_, &QAbstractButton::clicked, this, [this] {
     auto& expanded = root_.state().expandedLightingDeviceIDs;
@@ -109,7 +109,7 @@ void LightingSummaryControl::refresh() {
 
 LightingZoneEditors::LightingZoneEditors(ContentView& root, std::string deviceID, QWidget* parent)
     : QWidget(parent), root_(root), deviceID_(std::move(deviceID)), column_(new QVBoxLayout(this)) {
-  setObjectName(QStringLiteral("devices.lightingZoneEditors"));
+  setObjectName(QStringLiteral("devices.card.lightingZoneEditors"));
   column_->setSpacing(kEditorSpacing);
   refresh_ = std::make_unique<ModelRefresh>(root_.mainQueue(), [this] { refresh(); });
   refresh_->observe(root_.mouseDeviceManager());

@@ -1,41 +1,41 @@
-// Stand-in until the lighting controls are built: the row with the zones'
-// effects, read only.
 #include <QVBoxLayout>
 
 #include "devices/mouse_device.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/hardware_control_slots.hpp"
-#include "ui/widgets/text_styles.hpp"
+#include "ui/devices/lighting_controls.hpp"
 
 namespace clikora::ui {
 
 namespace {
 
+// The "Lighting" row with its summary and chevron, and the zone editors under it,
+// made for the card's mouse when the card first shows it.
 class LightingRows final : public DeviceCardPart {
  public:
-  LightingRows() : summary_(new QLabel) {
-    summary_->setFont(textFont(TextStyle::subheadline));
-    makeSecondary(summary_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        deviceSettingRow(QStringLiteral("Lighting"), {}, "lightbulb.led.fill", summary_));
+  explicit LightingRows(ContentView& root) : root_(root), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
   }
 
   void showDevice(const MouseDevice& device) override {
-    QStringList effects;
-    for (const auto& zone : device.lightingZones) effects << deviceText(title(zone.effect));
-    summary_->setText(effects.join(QStringLiteral(", ")));
+    if (made_) return;
+    made_ = true;
+    layout_->addWidget(deviceSettingRow(QStringLiteral("Lighting"), {}, "lightbulb.led.fill",
+                                        new LightingSummaryControl(root_, device.id)));
+    layout_->addWidget(new LightingZoneEditors(root_, device.id));
   }
 
  private:
-  QLabel* summary_;
+  ContentView& root_;
+  QVBoxLayout* layout_;
+  bool made_ = false;
 };
 
 }  // namespace
 
-DeviceCardPart* makeLightingRows(ContentView& /*root*/) {
-  return new LightingRows;
+DeviceCardPart* makeLightingRows(ContentView& root) {
+  return new LightingRows(root);
 }
 
 }  // namespace clikora::ui

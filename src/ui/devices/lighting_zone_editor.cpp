@@ -123,7 +123,7 @@ MouseLightingZoneEditor::MouseLightingZoneEditor(MouseLightingZone zone, ApplyFu
       name_(new QLabel(QString::fromStdString(zone_.name))),
       colorWell_(new ColorWell),
       effectPicker_(new IntegerPicker) {
-  const QString prefix = QStringLiteral("devices.lightingZone.%1").arg(zone_.id);
+  const QString prefix = QStringLiteral("devices.card.lightingZone.%1").arg(zone_.id);
   setObjectName(prefix);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(kSideMargin, kVerticalMargin, kSideMargin, kVerticalMargin);

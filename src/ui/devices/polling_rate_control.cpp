@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "devices/mouse_device_manager.hpp"
+#include "ui/devices/device_rows.hpp"
 #include "ui/devices/hardware_control_support.hpp"
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/window/content_view.hpp"
@@ -41,13 +42,14 @@ PollingRateControl::PollingRateControl(ContentView& root, std::string deviceID, 
     : QWidget(parent),
       manager_(root.mouseDeviceManager()),
       deviceID_(std::move(deviceID)),
-      value_(makeReadOnlyValue(QStringLiteral("devices.pollingRateValue"))),
+      value_(deviceSettingValue({})),
       picker_(new IntegerPicker) {
-  setObjectName(QStringLiteral("devices.pollingRateControl"));
+  setObjectName(QStringLiteral("devices.card.pollingRateControl"));
+  value_->setObjectName(QStringLiteral("devices.card.pollingRateValue"));
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(value_);
-  picker_->setObjectName(QStringLiteral("devices.pollingRatePicker"));
+  picker_->setObjectName(QStringLiteral("devices.card.pollingRatePicker"));
   picker_->setFixedWidth(kPickerWidth);
   layout->addWidget(picker_);
   connect(picker_, &IntegerPicker::tagChosen, this, [this](qint64 tag) { choose(tag); });

@@ -1,37 +1,39 @@
-// Stand-in until the polling-rate control is built: the row with the current
-// rate, read only.
 #include <QVBoxLayout>
 
 #include "devices/mouse_device.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/hardware_control_slots.hpp"
+#include "ui/devices/polling_rate_control.hpp"
 
 namespace clikora::ui {
 
 namespace {
 
+// The "Polling rate" row, its control made for the card's mouse when the card
+// first shows it.
 class PollingRateRow final : public DeviceCardPart {
  public:
-  PollingRateRow() : value_(deviceSettingValue({})) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        deviceSettingRow(QStringLiteral("Polling rate"), {}, "waveform.path.ecg", value_));
+  explicit PollingRateRow(ContentView& root) : root_(root), layout_(new QVBoxLayout(this)) {
+    layout_->setContentsMargins(0, 0, 0, 0);
   }
 
   void showDevice(const MouseDevice& device) override {
-    value_->setText(device.pollingRateHz ? QStringLiteral("%1 Hz").arg(*device.pollingRateHz)
-                                         : QStringLiteral("Not reported"));
+    if (made_) return;
+    made_ = true;
+    layout_->addWidget(deviceSettingRow(QStringLiteral("Polling rate"), {}, "waveform.path.ecg",
+                                        new PollingRateControl(root_, device.id)));
   }
 
  private:
-  QLabel* value_;
+  ContentView& root_;
+  QVBoxLayout* layout_;
+  bool made_ = false;
 };
 
 }  // namespace
 
-DeviceCardPart* makePollingRateRow(ContentView& /*root*/) {
-  return new PollingRateRow;
+DeviceCardPart* makePollingRateRow(ContentView& root) {
+  return new PollingRateRow(root);
 }
 
 }  // namespace clikora::ui
