@@ -3,7 +3,9 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QUrl>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/app_fixture.hpp"
@@ -34,6 +36,10 @@ class RootViewHarness {
   FakeDriverRegistry drivers;
   // The catalog the device manager is made with; set it before make().
   DeviceCatalog catalog = DeviceCatalog::empty();
+  // Makes the device manager's metrics queue: a virtual one unless a test needs a
+  // real thread (the real drivers block on it while the main queue runs).
+  std::function<std::shared_ptr<SerialQueue>(std::string)> makeMetricsQueue =
+      [this](std::string label) { return scheduler.makeSerialQueue(std::move(label)); };
   std::shared_ptr<sim::SimUpdater> updater =
       std::make_shared<sim::SimUpdater>(scheduler.mainQueue());
   std::shared_ptr<sim::SimBundle> bundle = std::make_shared<sim::SimBundle>();
@@ -54,9 +60,7 @@ class RootViewHarness {
                                           analytics, accessibility, loginItem, application});
       updates = std::make_shared<SoftwareUpdateManager>(updater, defaults, store);
       devices = std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
-          *defaults, scheduler.mainQueue(), scheduler, hid,
-          [this](std::string label) { return scheduler.makeSerialQueue(std::move(label)); },
-          catalog});
+          *defaults, scheduler.mainQueue(), scheduler, hid, makeMetricsQueue, catalog});
     }
     view = std::make_shared<ui::ContentView>(
         RootViewModels{appState, updates, devices, store, defaults, scheduler.mainQueue(), bundle,
