@@ -1,6 +1,8 @@
 #include "platform/sim/mice/sim_razer_bluetooth_mouse.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 namespace clikora::sim {
 
@@ -29,8 +31,7 @@ std::vector<SimGattService> SimRazerBluetoothMouse::gattTable() {
 
 SimRazerBluetoothMouse::SimRazerBluetoothMouse(SimBluetoothSystem& system, Uuid identifier,
                                                std::string name, bool connected)
-    : device_(system.add({identifier, std::move(name), gattTable(), connected})),
-      shared_(std::make_shared<Shared>()) {
+    : device_(system.add({identifier, std::move(name), gattTable(), connected})) {
   auto shared = shared_;
   device_->setReadHandler([shared](const GattUuid& characteristic) -> std::optional<Bytes> {
     std::lock_guard lock(shared->mutex);
@@ -51,46 +52,64 @@ SimRazerBluetoothMouse::SimRazerBluetoothMouse(SimBluetoothSystem& system, Uuid 
       });
 }
 
-std::vector<SimRazerBluetoothMouse::Bytes> SimRazerBluetoothMouse::Shared::receive(
+std::vector<SimRazerBluetoothMouse::Request> SimRazerBluetoothMouse::requests() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->requests;
+}
+
+void SimRazerBluetoothMouse::setReplyLayout(ReplyLayout layout) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->layout = layout;
+}
+
+void SimRazerBluetoothMouse::answerWithStatus(const Key& key, std::uint8_t status, int times) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->statusOverrides.set(key, status, times);
+}
+
+void SimRazerBluetoothMouse::setLeadingFrames(std::vector<Bytes> frames) {
+  std::lock_guard lock(shared_->mutex);
+  shared_->leadingFrames = std::move(frames);
+}
+
+namespace detail {
+
+std::vector<SimRazerBluetoothMouseShared::Bytes> SimRazerBluetoothMouseShared::receive(
     const Bytes& write) {
   if (!inProgress) {
     if (write.size() < 8) return {};  // not a request header: ignored
-    inProgress = Request{write[0], {write[4], write[5], write[6], write[7]}, {}};
+    inProgress = SimRazerBluetoothRequest{write[0], {write[4], write[5], write[6], write[7]}, {}};
     expectedLength = write[1];
   } else {
     inProgress->payload.insert(inProgress->payload.end(), write.begin(), write.end());
   }
   if (inProgress->payload.size() < expectedLength) return {};
-  Request request = std::move(*inProgress);
+  SimRazerBluetoothRequest request = std::move(*inProgress);
   inProgress.reset();
   requests.push_back(request);
   if (silent) return {};
   return answer(request);
 }
 
-std::vector<SimRazerBluetoothMouse::Bytes> SimRazerBluetoothMouse::Shared::answer(
-    const Request& request) {
+std::vector<SimRazerBluetoothMouseShared::Bytes> SimRazerBluetoothMouseShared::answer(
+    const SimRazerBluetoothRequest& request) {
   std::uint8_t status = ok;
   Bytes payload;
-  if (request.key == batteryKey) {
+  if (request.key == SimRazerBluetoothMouse::batteryKey) {
     payload = {state.vendorBattery};
-  } else if (request.key == stageReadKey) {
+  } else if (request.key == SimRazerBluetoothMouse::stageReadKey) {
     payload = stageTable();
-  } else if (request.key == stageWriteKey) {
+  } else if (request.key == SimRazerBluetoothMouse::stageWriteKey) {
     applyStageTable(request.payload);
   } else {
     status = failed;
   }
-  if (auto it = statusOverrides.find(request.key);
-      it != statusOverrides.end() && it->second.remaining > 0) {
-    status = it->second.status;
-    --it->second.remaining;
-  }
+  if (auto overridden = statusOverrides.take(request.key)) status = *overridden;
   if (status != ok) payload.clear();
 
   std::vector<Bytes> frames = leadingFrames;
   Bytes header{request.id, static_cast<std::uint8_t>(payload.size()), 0, 0, 0, 0, 0, status};
-  if (layout == ReplyLayout::inlinePayload) {
+  if (layout == SimRazerBluetoothReplyLayout::inlinePayload) {
     header.insert(header.end(), payload.begin(), payload.end());
     frames.push_back(std::move(header));
     return frames;
@@ -103,9 +122,9 @@ std::vector<SimRazerBluetoothMouse::Bytes> SimRazerBluetoothMouse::Shared::answe
   return frames;
 }
 
-SimRazerBluetoothMouse::Bytes SimRazerBluetoothMouse::Shared::stageTable() const {
+SimRazerBluetoothMouseShared::Bytes SimRazerBluetoothMouseShared::stageTable() const {
   Bytes table{state.activeStageID, static_cast<std::uint8_t>(state.stages.size())};
-  for (const Stage& stage : state.stages)
+  for (const SimRazerBluetoothStage& stage : state.stages)
     table.insert(
         table.end(),
         {stage.id, static_cast<std::uint8_t>(stage.x & 0xFF),
@@ -114,10 +133,10 @@ SimRazerBluetoothMouse::Bytes SimRazerBluetoothMouse::Shared::stageTable() const
   return table;
 }
 
-void SimRazerBluetoothMouse::Shared::applyStageTable(const Bytes& payload) {
+void SimRazerBluetoothMouseShared::applyStageTable(const Bytes& payload) {
   if (payload.size() < 2) return;
   const std::size_t count = std::min<std::size_t>(payload[1], 5);
-  std::vector<Stage> stages;
+  std::vector<SimRazerBluetoothStage> stages;
   for (std::size_t k = 0; k < count && 2 + 7 * k + 7 <= payload.size(); ++k) {
     const auto* entry = payload.data() + 2 + 7 * k;
     stages.push_back({entry[0], static_cast<std::uint16_t>(entry[1] | entry[2] << 8),
@@ -126,5 +145,7 @@ void SimRazerBluetoothMouse::Shared::applyStageTable(const Bytes& payload) {
   state.activeStageID = payload[0];
   state.stages = std::move(stages);
 }
+
+}  // namespace detail
 
 }  // namespace clikora::sim
