@@ -104,7 +104,10 @@ void reportRoundTrips(benchmark::State& state, std::size_t roundTrips, double du
 }
 
 // The Devices page comes back to the fleet after a minute away: every metric is
-// due and nothing has answered lately, so each mouse's device index is checked too.
+// due and nothing has answered lately, so the receiver slot's mouse is checked
+// (where the device-information feature is, and its model) before any cached
+// feature index is used. The wired mouse cannot have been replaced on its own
+// node and is asked only for its metrics.
 void BM_FleetMetricsRefresh(benchmark::State& state) {
   FleetUnderRead fleet;
   std::size_t roundTrips = 0;

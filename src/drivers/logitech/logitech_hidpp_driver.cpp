@@ -23,6 +23,7 @@ std::shared_ptr<MouseDeviceDriver> LogitechHIDPPInterface::makeSession(
 
 MouseDriverMetrics LogitechHIDPPInterface::readMetrics(MouseDriverMetricFields fields) {
   MouseDriverMetrics metrics;
+  const auto attemptedBefore = attemptedCallCount();
   const auto index = resolvedDeviceIndex();
   if (!index) return metrics;
   if (fields.contains(MouseDriverMetricFields::dpi)) metrics.dpi = currentDPI(*index);
@@ -43,6 +44,9 @@ MouseDriverMetrics LogitechHIDPPInterface::readMetrics(MouseDriverMetricFields f
   if (metrics.dpiOptions && metrics.dpiOptions->empty()) metrics.dpiOptions.reset();
   if (fields.contains(MouseDriverMetricFields::lighting))
     metrics.lightingZones = lightingZones(*index);
+  // A read answered from caches alone must rest on a recent answer of the mouse;
+  // one trusted on an older answer is asked whether it is still there.
+  if (attemptedCallCount() == attemptedBefore && !targetAnsweredLately()) ping(*index);
   metrics.isConnected = true;
   return metrics;
 }

@@ -121,10 +121,16 @@ class LogitechHIDPPInterface final : public MouseDeviceDriver {
   // Drops what is known about the mouse at a device index (feature indexes, name,
   // model ids, lighting), once it stops answering or another mouse answers there.
   void forgetDeviceIndex(std::uint8_t deviceIndex);
-  // True when the mouse at a receiver slot is not the one whose facts are cached:
-  // the root feature places the device-information feature elsewhere, or its
-  // model ids differ. Never sends a request to a cached feature index.
-  bool slotHoldsAnotherMouse(std::uint8_t deviceIndex);
+  // Whether the mouse at an index still answers and is the one whose facts are
+  // cached. At a receiver slot with cached facts, the root feature is asked where
+  // the device-information feature is and the model ids are read there: another
+  // place or other ids mean another mouse, no answer a silent slot. Elsewhere a
+  // ping tells whether it answers. Never sends a request to a cached feature index.
+  enum class IndexCheck { silent, sameMouse, anotherMouse };
+  IndexCheck recheckIndex(std::uint8_t deviceIndex);
+  // True when the mouse at the current target's index answered within the trust
+  // window, so that a read may rest on that answer without asking it anything.
+  [[nodiscard]] bool targetAnsweredLately() const;
   // The current target's device index and how often what was known about it has
   // been dropped; a change tells a session that its cached facts are another
   // mouse's.

@@ -1,7 +1,9 @@
 // Which HID++ device index answers for the mouse being served: a wired mouse
 // answers at 0xFF, a mouse behind a receiver at its pairing slot. The index is
-// found by pinging and scoring candidates, and trusted without a ping while the
-// mouse has answered there in the last few seconds.
+// found by pinging and scoring candidates, and trusted without a check while the
+// mouse has answered there in the last few seconds. After that a receiver slot is
+// checked again, since it may hold another mouse by now; the mouse on the
+// interface's own node stays trusted until it leaves a request unanswered.
 #include <array>
 #include <chrono>
 
@@ -16,6 +18,13 @@ constexpr std::array<std::uint8_t, 8> kCandidates = {0xFF, 0x00, 1, 2, 3, 4, 5, 
 constexpr auto kTrustedFor = std::chrono::seconds(10);
 constexpr std::size_t kMaxNameLength = 128;
 constexpr std::size_t kMinNameMatchLength = 5;
+
+// Pairing slots of a receiver. Whatever answers at 0xFF or 0x00 is the device of
+// the interface's own node, which cannot become another mouse while the node
+// exists (a new mouse comes with a new node).
+bool isReceiverSlot(std::uint8_t deviceIndex) {
+  return deviceIndex >= 1 && deviceIndex <= 6;
+}
 
 std::size_t characterCount(const std::string& text) {
   std::size_t count = 0;
@@ -72,11 +81,14 @@ std::optional<std::uint8_t> LogitechHIDPPInterface::resolvedDeviceIndex() {
   if (current) {
     const std::uint8_t c = *current;
     if (validatedAt && started - *validatedAt < kTrustedFor) return c;
-    const bool answers = ping(c);
-    // A slot that stops answering or holds another mouse keeps nothing of the
+    // The mouse on the interface's own node answered its last request: the read
+    // that follows hears from it, or pings it when it asks nothing.
+    if (validatedAt && !isReceiverSlot(c)) return c;
+    const IndexCheck check = recheckIndex(c);
+    // An index that stops answering or holds another mouse keeps nothing of the
     // mouse it had: its feature indexes may mean something else now.
-    if (!answers || slotHoldsAnotherMouse(c)) forgetDeviceIndex(c);
-    const int score = answers ? targetMatchScore(c, productID, name) : 0;
+    if (check != IndexCheck::sameMouse) forgetDeviceIndex(c);
+    const int score = check == IndexCheck::silent ? 0 : targetMatchScore(c, productID, name);
     if (score == 2 || (score == 1 && supportsMouseSettings(c))) return store(c);
     std::lock_guard lock(metricsMutex_);
     const auto it = targetResolutions_.find(identifier);
@@ -154,23 +166,36 @@ void LogitechHIDPPInterface::noteSilence(std::uint8_t deviceIndex) {
     if (resolution.deviceIndex == deviceIndex) resolution.validatedAt.reset();
 }
 
-bool LogitechHIDPPInterface::slotHoldsAnotherMouse(std::uint8_t deviceIndex) {
-  if (deviceIndex < 1 || deviceIndex > 6) return false;  // a wired mouse cannot change
+LogitechHIDPPInterface::IndexCheck LogitechHIDPPInterface::recheckIndex(std::uint8_t deviceIndex) {
   const auto known = featureIndexes_.find(deviceIndex);
-  if (known == featureIndexes_.end()) return false;  // nothing cached to be wrong
-  // Asked through the root feature, which is index 0 on every mouse.
+  // The own node's mouse cannot change, and a slot with nothing cached has
+  // nothing to be wrong: whether it answers is all there is to check.
+  if (!isReceiverSlot(deviceIndex) || known == featureIndexes_.end())
+    return ping(deviceIndex) ? IndexCheck::sameMouse : IndexCheck::silent;
+  // Asked through the root feature, which is index 0 on every HID++ 2.0 mouse. Its
+  // reply shows such a mouse answers as well as a ping would: an unreachable or
+  // older mouse gets the receiver's error instead.
   const auto lookup = call(deviceIndex, 0, 0, {0x00, 0x03});
-  if (!lookup) return false;
+  if (!lookup) return IndexCheck::silent;
   const std::uint8_t infoIndex = (*lookup)[0];
   if (const auto cached = known->second.find(0x0003);
       cached != known->second.end() && cached->second != infoIndex)
-    return true;
+    return IndexCheck::anotherMouse;
   known->second[0x0003] = infoIndex;
-  if (infoIndex == 0) return false;
+  if (infoIndex == 0) return IndexCheck::sameMouse;  // nothing more to compare
   std::optional<std::set<std::int64_t>> recorded;
   if (const auto it = slotModels_.find(deviceIndex); it != slotModels_.end()) recorded = it->second;
   const auto models = deviceProductIDs(deviceIndex);
-  return recorded && !models.empty() && models != *recorded;
+  if (!recorded || models == *recorded) return IndexCheck::sameMouse;
+  // A slot that does not tell its model confirms nothing: it counts as silent.
+  return models.empty() ? IndexCheck::silent : IndexCheck::anotherMouse;
+}
+
+bool LogitechHIDPPInterface::targetAnsweredLately() const {
+  std::lock_guard lock(metricsMutex_);
+  const auto it = targetResolutions_.find(targetIdentifier_);
+  return it != targetResolutions_.end() && it->second.validatedAt &&
+         now() - *it->second.validatedAt < kTrustedFor;
 }
 
 std::optional<LogitechHIDPPInterface::SlotIdentity> LogitechHIDPPInterface::targetSlot() const {

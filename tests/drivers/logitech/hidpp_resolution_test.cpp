@@ -15,6 +15,11 @@ Bytes ping(std::uint8_t index) {
   return request(index, 0, 1, {0, 0, kPing});
 }
 
+// Where the device-information feature is, asked through the root feature.
+Bytes infoLookup(std::uint8_t index) {
+  return request(index, 0, 0, {0x00, 0x03});
+}
+
 SimHidppMouseSpec mxMaster() {
   SimHidppMouseSpec spec;
   spec.name = "MX Master 3S";
@@ -60,9 +65,9 @@ TEST_F(HidppResolutionTest, TrustsAnAcceptedIndexForTenSecondsThenRevalidates) {
   EXPECT_TRUE(takeSent(receiverDevice).empty());
   advance(2s);
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
-  EXPECT_EQ(takeSent(receiverDevice),
-            (std::vector<Bytes>{ping(2), request(2, 0, 0, {0x00, 0x03}), request(2, 1, 0)}))
-      << "the name is cached; the slot's model is checked through the root feature";
+  EXPECT_EQ(takeSent(receiverDevice), (std::vector<Bytes>{infoLookup(2), request(2, 1, 0)}))
+      << "the name is cached; the slot's model is checked through the root feature, whose "
+         "answer also shows that the mouse is there";
   advance(9s);
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
   EXPECT_TRUE(takeSent(receiverDevice).empty()) << "revalidation refreshed the time";
@@ -89,7 +94,7 @@ TEST_F(HidppResolutionTest, EveryAnswerRenewsTheTrustAndTheFirstSilenceEndsIt) {
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
   const auto sent = takeSent(receiverDevice);
   ASSERT_FALSE(sent.empty());
-  EXPECT_EQ(sent.front(), ping(2)) << "an unanswered request ends the trust at once";
+  EXPECT_EQ(sent.front(), infoLookup(2)) << "an unanswered request ends the trust at once";
 }
 
 TEST_F(HidppResolutionTest, StaleIndexIsDroppedAndTheProbeStartsOver) {
@@ -102,11 +107,30 @@ TEST_F(HidppResolutionTest, StaleIndexIsDroppedAndTheProbeStartsOver) {
   advance(11s);
   EXPECT_EQ(interface->resolvedDeviceIndex(), std::nullopt);
   const auto sent = takeSent(receiverDevice);
-  EXPECT_EQ(sent, (std::vector<Bytes>{ping(2), ping(0xFF), ping(0x00), ping(1), ping(2), ping(3),
-                                      ping(4), ping(5), ping(6)}));
+  EXPECT_EQ(sent, (std::vector<Bytes>{infoLookup(2), ping(0xFF), ping(0x00), ping(1), ping(2),
+                                      ping(3), ping(4), ping(5), ping(6)}));
   mouse->setPoweredOn(true);
   EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
   EXPECT_EQ(takeSent(receiverDevice).front(), ping(0xFF)) << "no index kept after the failure";
+}
+
+TEST_F(HidppResolutionTest, SlotThatDoesNotTellItsModelKeepsNothing) {
+  auto interface = receiverWith({{2, std::make_shared<SimHidppMouse>(g502())}});
+  interface->configureTarget("mouse-a", 0xC099, "G502 X PLUS");
+  ASSERT_EQ(interface->resolvedDeviceIndex(), Index(2));
+  advance(11s);
+  ASSERT_EQ(interface->resolvedDeviceIndex(), Index(2));  // records the slot's model
+  const auto before = interface->targetSlot();
+  advance(11s);
+  bus->addFault({SimReplyFault::errorReply, 2, 0x0003, 0, 1});
+  takeSent(receiverDevice);
+  EXPECT_EQ(interface->resolvedDeviceIndex(), Index(2));
+  const auto sent = takeSent(receiverDevice);
+  ASSERT_GE(sent.size(), 3u);
+  EXPECT_EQ(std::vector<Bytes>(sent.begin(), sent.begin() + 3),
+            (std::vector<Bytes>{infoLookup(2), request(2, 1, 0), ping(0xFF)}))
+      << "an untold model confirms nothing: the probe starts over";
+  EXPECT_NE(interface->targetSlot(), before) << "nothing known of the slot is kept";
 }
 
 TEST_F(HidppResolutionTest, ChoosesAmongReceiverSlots) {

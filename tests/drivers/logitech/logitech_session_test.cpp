@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -165,9 +166,43 @@ TEST_F(LogitechSessionTest, ConnectionProbeOnlyResolvesTheIndex) {
   EXPECT_TRUE(sent().empty());
   advance(2s);
   EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, true);
-  EXPECT_EQ(sent(), (std::vector<Bytes>{request(2, 0, 1, {0, 0, LogitechHIDPPInterface::kPingData}),
-                                        request(2, 0, 0, {0x00, 0x03}), request(2, 1, 0)}))
-      << "a ping, then the slot's model through the root feature";
+  EXPECT_EQ(sent(), (std::vector<Bytes>{request(2, 0, 0, {0x00, 0x03}), request(2, 1, 0)}))
+      << "the slot's model through the root feature, whose answer shows the mouse is there";
+}
+
+// Nothing can take the place of the mouse on its own node while the node is
+// there: after a quiet minute it is asked only for what is due, and checked again
+// only once it leaves a request unanswered.
+TEST_F(LogitechSessionTest, WiredMouseIsTrustedUntilItLeavesARequestUnanswered) {
+  auto device = connectVendorInterface("G502 X PLUS", 0xC099);
+  auto mouse = std::make_shared<SimHidppMouse>();
+  auto wiredBus = SimHidppBus::wired(device, mouse);
+  auto wired = makeInterface(device, kShortReplyTimeout);
+  auto g = wired->makeSession(target(device, "wired", 0xC099, "G502 X PLUS"));
+  const Bytes ping = request(0xFF, 0, 1, {0, 0, LogitechHIDPPInterface::kPingData});
+  ASSERT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  takeSent(device);
+
+  advance(61s);
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  const auto due = takeSent(device);
+  EXPECT_EQ(due.size(), 3u) << "battery, DPI and report rate";
+  EXPECT_EQ(std::ranges::count(due, ping), 0);
+
+  advance(11s);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, true);
+  EXPECT_EQ(takeSent(device), std::vector<Bytes>{ping}) << "a read that asks nothing else pings";
+
+  mouse->setPoweredOn(false);
+  advance(11s);
+  EXPECT_EQ(g->readMetrics(Fields::connection).isConnected, false);
+  mouse->setPoweredOn(true);
+  takeSent(device);
+  advance(5s);
+  EXPECT_EQ(g->readMetrics(Fields::all).isConnected, true);
+  const auto afterSilence = takeSent(device);
+  ASSERT_FALSE(afterSilence.empty());
+  EXPECT_EQ(afterSilence.front(), ping) << "after an unanswered request the mouse is checked first";
 }
 
 TEST_F(LogitechSessionTest, UnreachableMouseBacksOffUpToAMinute) {
