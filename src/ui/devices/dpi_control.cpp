@@ -1,15 +1,11 @@
 #include "ui/devices/dpi_control.hpp"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <algorithm>
 #include <array>
 #include <utility>
 
 #include "ui/devices/custom_dpi_sheet.hpp"
-#include "ui/devices/device_rows.hpp"
 #include "ui/devices/hardware_control_support.hpp"
-#include "ui/widgets/model_refresh.hpp"
 #include "ui/window/content_view.hpp"
 
 namespace clikora::ui {
@@ -65,53 +61,34 @@ std::int64_t dpiSelection(const MouseDevice& device) {
 }
 
 DpiControl::DpiControl(ContentView& root, std::string deviceID, QWidget* parent)
-    : QWidget(parent),
-      root_(root),
-      deviceID_(std::move(deviceID)),
-      value_(deviceSettingValue({})),
-      picker_(new IntegerPicker) {
-  setObjectName(QStringLiteral("devices.card.dpiControl"));
-  value_->setObjectName(QStringLiteral("devices.card.dpiValue"));
-  auto* layout = new QHBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(value_);
-  picker_->setObjectName(QStringLiteral("devices.card.dpiPicker"));
-  picker_->setFixedWidth(kPickerWidth);
-  layout->addWidget(picker_);
-  connect(picker_, &IntegerPicker::tagChosen, this, [this](qint64 tag) { choose(tag); });
-
-  refresh_ = std::make_unique<ModelRefresh>(root_.mainQueue(), [this] { refresh(); });
-  refresh_->observe(root_.mouseDeviceManager());
-  refresh();
+    : HardwarePickerControl(root, std::move(deviceID), QStringLiteral("dpi"), kPickerWidth,
+                            parent) {
+  follow();
 }
 
-DpiControl::~DpiControl() = default;
-
-void DpiControl::refresh() {
-  // A mouse that leaves the list keeps its last facts until its card goes.
-  if (auto device = connectedDevice(root_.mouseDeviceManager(), deviceID_)) device_ = *device;
-  if (!device_) return;
-  const bool offersChoices = !device_->dpiOptions.empty();
-  value_->setVisible(!offersChoices);
-  picker_->setVisible(offersChoices);
-  if (!offersChoices) {
-    value_->setText(device_->dpi ? QString::number(*device_->dpi) : notReportedText());
-    return;
-  }
-  picker_->setEntries(dpiPickerEntries(*device_));
-  picker_->showTag(dpiSelection(*device_));
+bool DpiControl::offersChoices(const MouseDevice& device) const {
+  return !device.dpiOptions.empty();
 }
 
-void DpiControl::choose(std::int64_t tag) {
-  if (!device_) return;
-  // The picker shows the mouse's resolution, not the request.
-  picker_->showTag(dpiSelection(*device_));
+QString DpiControl::readOnlyText(const MouseDevice& device) const {
+  return device.dpi ? QString::number(*device.dpi) : notReportedText();
+}
+
+std::vector<PickerEntry> DpiControl::pickerEntries(const MouseDevice& device) const {
+  return dpiPickerEntries(device);
+}
+
+std::int64_t DpiControl::shownTag(const MouseDevice& device) const {
+  return dpiSelection(device);
+}
+
+void DpiControl::choose(const MouseDevice& device, std::int64_t tag) {
   if (tag == kUnsetDPISelection) return;
   if (tag == kCustomDPISelection) {
-    beginCustomDPI(root_, *device_);
+    beginCustomDPI(root(), device);
     return;
   }
-  root_.mouseDeviceManager().setDPI(tag, deviceID_);
+  root().mouseDeviceManager().setDPI(tag, deviceID());
 }
 
 }  // namespace clikora::ui

@@ -1,22 +1,18 @@
 #pragma once
 
-#include <QWidget>
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "devices/mouse_device.hpp"
+#include "ui/devices/hardware_picker_control.hpp"
 #include "ui/devices/integer_picker.hpp"
-
-class QLabel;
 
 namespace clikora::ui {
 
 class ContentView;
-class ModelRefresh;
 
 // Picker tags that no resolution can take: the placeholder shown while the
 // mouse's resolution is unknown or not one it lists, and the custom entry.
@@ -36,29 +32,19 @@ inline constexpr std::int64_t kCustomDPISelection = std::numeric_limits<std::int
 
 // The trailing control of a mouse's "DPI" row: its resolution as a bare number
 // (or "Not reported") when it lists no resolutions, else a picker of them with a
-// custom entry that opens the Custom DPI sheet. A choice is a request to the
-// device manager: the picker keeps showing the mouse's reported resolution until
-// the manager publishes a new one.
-class DpiControl final : public QWidget {
+// custom entry that opens the Custom DPI sheet.
+class DpiControl final : public HardwarePickerControl {
   Q_OBJECT
 
  public:
   DpiControl(ContentView& root, std::string deviceID, QWidget* parent = nullptr);
-  ~DpiControl() override;
-
-  [[nodiscard]] QLabel* valueLabel() const { return value_; }
-  [[nodiscard]] IntegerPicker* picker() const { return picker_; }
 
  private:
-  void refresh();
-  void choose(std::int64_t tag);
-
-  ContentView& root_;
-  std::string deviceID_;
-  std::optional<MouseDevice> device_;
-  QLabel* value_;
-  IntegerPicker* picker_;
-  std::unique_ptr<ModelRefresh> refresh_;
+  [[nodiscard]] bool offersChoices(const MouseDevice& device) const override;
+  [[nodiscard]] QString readOnlyText(const MouseDevice& device) const override;
+  [[nodiscard]] std::vector<PickerEntry> pickerEntries(const MouseDevice& device) const override;
+  [[nodiscard]] std::int64_t shownTag(const MouseDevice& device) const override;
+  void choose(const MouseDevice& device, std::int64_t tag) override;
 };
 
 }  // namespace clikora::ui

@@ -1,26 +1,17 @@
 #pragma once
 
-#include <QWidget>
 #include <cstdint>
 #include <limits>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "devices/mouse_device.hpp"
+#include "ui/devices/hardware_picker_control.hpp"
 #include "ui/devices/integer_picker.hpp"
-
-class QLabel;
-
-namespace clikora {
-class MouseDeviceManager;
-}
 
 namespace clikora::ui {
 
 class ContentView;
-class ModelRefresh;
 
 // The tag of the placeholder shown while the mouse's rate is unknown; no rate can take it.
 inline constexpr std::int64_t kUnsetPollingRateSelection = std::numeric_limits<std::int64_t>::min();
@@ -32,29 +23,19 @@ inline constexpr std::int64_t kUnsetPollingRateSelection = std::numeric_limits<s
 
 // The trailing control of a mouse's "Polling rate" row: the rate read-only
 // ("1000 Hz" or "Not reported") unless the mouse's rate can be changed, else a
-// picker of the offered rates. A choice is a request to the device manager: the
-// picker keeps showing the mouse's reported rate until the manager publishes a
-// new one.
-class PollingRateControl final : public QWidget {
+// picker of the rates the device manager offers for it.
+class PollingRateControl final : public HardwarePickerControl {
   Q_OBJECT
 
  public:
   PollingRateControl(ContentView& root, std::string deviceID, QWidget* parent = nullptr);
-  ~PollingRateControl() override;
-
-  [[nodiscard]] QLabel* valueLabel() const { return value_; }
-  [[nodiscard]] IntegerPicker* picker() const { return picker_; }
 
  private:
-  void refresh();
-  void choose(std::int64_t tag);
-
-  MouseDeviceManager& manager_;
-  std::string deviceID_;
-  std::optional<MouseDevice> device_;
-  QLabel* value_;
-  IntegerPicker* picker_;
-  std::unique_ptr<ModelRefresh> refresh_;
+  [[nodiscard]] bool offersChoices(const MouseDevice& device) const override;
+  [[nodiscard]] QString readOnlyText(const MouseDevice& device) const override;
+  [[nodiscard]] std::vector<PickerEntry> pickerEntries(const MouseDevice& device) const override;
+  [[nodiscard]] std::int64_t shownTag(const MouseDevice& device) const override;
+  void choose(const MouseDevice& device, std::int64_t tag) override;
 };
 
 }  // namespace clikora::ui

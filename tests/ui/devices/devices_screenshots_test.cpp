@@ -5,6 +5,7 @@
 #include <QComboBox>
 
 #include "devices_page_fixture.hpp"
+#include "lighting_zone_support.hpp"
 #include "settings/app_theme.hpp"
 #include "ui/devices/add_mouse_sheet.hpp"
 #include "ui/devices/device_rows.hpp"
@@ -16,20 +17,6 @@
 namespace clikora::testing {
 namespace {
 
-MouseLightingZone zone(std::int64_t id, std::string name, MouseLightingEffect effect) {
-  MouseLightingZone lighting;
-  lighting.id = id;
-  lighting.name = std::move(name);
-  lighting.supportedEffects = {MouseLightingEffect::off, MouseLightingEffect::solid,
-                               MouseLightingEffect::breathing};
-  lighting.supportsColor = true;
-  lighting.effect = effect;
-  lighting.color = MouseLightingColor{0, 200, 120};
-  lighting.intensityPercent = 80;
-  lighting.durationMs = 2000;
-  return lighting;
-}
-
 TestMouse lightingMouse() {
   MouseDriverMetrics metrics;
   metrics.isConnected = true;
@@ -37,9 +24,9 @@ TestMouse lightingMouse() {
   metrics.dpi = 1600;
   metrics.pollingRateHz = 1000;
   metrics.dpiOptions = std::vector<std::int64_t>{400, 800, 1600, 3200, 6400};
-  metrics.lightingZones =
-      std::vector<MouseLightingZone>{zone(1, "Logo", MouseLightingEffect::solid),
-                                     zone(2, "Scroll wheel", MouseLightingEffect::breathing)};
+  metrics.lightingZones = std::vector{
+      lightingZone(1, "Logo", MouseLightingEffect::solid, {0, 200, 120}, 80),
+      lightingZone(2, "Scroll wheel", MouseLightingEffect::breathing, {0, 200, 120}, 80)};
   return {"Basilisk V3 Pro", 0x00AA, answering(metrics), std::string("Razer Basilisk V3 Pro")};
 }
 

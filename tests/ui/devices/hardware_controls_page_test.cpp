@@ -20,6 +20,7 @@
 #include "devices_page_fixture.hpp"
 #include "drivers/vendor_drivers.hpp"
 #include "hardware_controls_fixture.hpp"
+#include "lighting_zone_support.hpp"
 #include "platform/qt/qt_theme.hpp"
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
 #include "ui/devices/custom_dpi_sheet.hpp"
@@ -35,20 +36,6 @@ namespace {
 
 using Effect = MouseLightingEffect;
 
-MouseLightingZone lightingZone(std::int64_t id, std::string name, Effect effect,
-                               MouseLightingColor color) {
-  MouseLightingZone zone;
-  zone.id = id;
-  zone.name = std::move(name);
-  zone.supportedEffects = {Effect::off, Effect::solid, Effect::cycle, Effect::breathing};
-  zone.supportsColor = true;
-  zone.effect = effect;
-  zone.color = color;
-  zone.intensityPercent = 70;
-  zone.durationMs = 4000;
-  return zone;
-}
-
 // A gaming mouse with many resolutions, four rates and two lighting zones.
 TestMouse gamingMouse() {
   MouseDriverMetrics facts;
@@ -60,8 +47,8 @@ TestMouse gamingMouse() {
   for (std::int64_t dpi = 100; dpi <= 16000; dpi += 100) resolutions.push_back(dpi);
   facts.dpiOptions = resolutions;
   facts.lightingZones =
-      std::vector{lightingZone(1, "Logo", Effect::solid, {255, 40, 40}),
-                  lightingZone(2, "Scroll wheel", Effect::breathing, {40, 120, 255})};
+      std::vector{lightingZone(1, "Logo", Effect::solid, {255, 40, 40}, 70, 4000),
+                  lightingZone(2, "Scroll wheel", Effect::breathing, {40, 120, 255}, 70, 4000)};
   auto answers = answering(facts);
   answers.pollingRateOptions = {125, 250, 500, 1000};
   return TestMouse{"Gaming Mouse", 0x0084, answers, std::string("Gaming Mouse Pro")};

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "hardware_controls_fixture.hpp"
+#include "lighting_zone_support.hpp"
 #include "ui/devices/integer_picker.hpp"
 #include "ui/devices/lighting_zone_editor.hpp"
 
@@ -16,19 +17,6 @@ namespace clikora::testing {
 namespace {
 
 using Effect = MouseLightingEffect;
-
-MouseLightingZone zone(std::int64_t id, std::string name, Effect effect) {
-  MouseLightingZone made;
-  made.id = id;
-  made.name = std::move(name);
-  made.supportedEffects = {Effect::off, Effect::solid, Effect::cycle, Effect::breathing};
-  made.supportsColor = true;
-  made.effect = effect;
-  made.color = {0, 128, 255};
-  made.intensityPercent = 60;
-  made.durationMs = 2000;
-  return made;
-}
 
 struct SummaryCase {
   std::vector<Effect> effects;
@@ -48,7 +36,7 @@ TEST(LightingSummaryText, NamesTheSharedEffectOrCountsTheZones) {
   for (const SummaryCase& c : cases) {
     std::vector<MouseLightingZone> zones;
     for (const Effect effect : c.effects)
-      zones.push_back(zone(static_cast<std::int64_t>(zones.size()), "Zone", effect));
+      zones.push_back(lightingZone(static_cast<std::int64_t>(zones.size()), "Zone", effect));
     EXPECT_EQ(ui::lightingSummaryText(zones), c.summary) << c.summary;
   }
 }
@@ -83,7 +71,8 @@ class LightingControlsTest : public HardwareControlsTest {
 };
 
 TEST_F(LightingControlsTest, TheChevronOpensAndClosesTheEditorsOfThisMouseAlone) {
-  showLighting({zone(1, "Logo", Effect::solid), zone(2, "Wheel", Effect::breathing)});
+  showLighting(
+      {lightingZone(1, "Logo", Effect::solid), lightingZone(2, "Wheel", Effect::breathing)});
 
   EXPECT_EQ(summary->summaryLabel()->text(), "2 zones");
   EXPECT_EQ(summary->chevron()->size(), QSize(22, 22));
@@ -112,7 +101,7 @@ TEST_F(LightingControlsTest, TheChevronOpensAndClosesTheEditorsOfThisMouseAlone)
 }
 
 TEST_F(LightingControlsTest, AnEditWritesOneFullZoneAndTheReturnedZoneIsNotWrittenAgain) {
-  showLighting({zone(1, "Logo", Effect::solid)});
+  showLighting({lightingZone(1, "Logo", Effect::solid)});
   toggle();
   auto& editor = onlyEditor();
 
@@ -124,7 +113,7 @@ TEST_F(LightingControlsTest, AnEditWritesOneFullZoneAndTheReturnedZoneIsNotWritt
   EXPECT_EQ(summary->summaryLabel()->text(), "Solid") << "the summary waits for the mouse";
   harness.run();
   EXPECT_EQ(driver->writes(), std::vector<std::string>{"lighting 1 breathing"});
-  auto expected = zone(1, "Logo", Effect::breathing);
+  auto expected = lightingZone(1, "Logo", Effect::breathing);
   EXPECT_EQ(device().lightingZones, std::vector{expected}) << "every field travelled";
   EXPECT_EQ(summary->summaryLabel()->text(), "Breathing");
   EXPECT_EQ(&onlyEditor(), &editor) << "the editor lives on";
@@ -138,7 +127,7 @@ TEST_F(LightingControlsTest, AnEditWritesOneFullZoneAndTheReturnedZoneIsNotWritt
 }
 
 TEST_F(LightingControlsTest, ARefusedWriteKeepsTheChoiceUntilTheEditorsAreReopened) {
-  showLighting({zone(1, "Logo", Effect::solid)});
+  showLighting({lightingZone(1, "Logo", Effect::solid)});
   driver->configure([](FakeDriver::Answers& answers) { answers.writesSucceed = false; });
   toggle();
   chooseEntry(*onlyEditor().effectPicker(), QStringLiteral("Color cycle"));
@@ -155,11 +144,12 @@ TEST_F(LightingControlsTest, ARefusedWriteKeepsTheChoiceUntilTheEditorsAreReopen
 }
 
 TEST_F(LightingControlsTest, EditorsComeAndGoWithTheZonesTheMouseLists) {
-  showLighting({zone(1, "Logo", Effect::solid), zone(2, "Wheel", Effect::solid)});
+  showLighting({lightingZone(1, "Logo", Effect::solid), lightingZone(2, "Wheel", Effect::solid)});
   toggle();
   auto* logo = editors->editors().at(0);
   publish([](auto& facts) {
-    facts.lightingZones = std::vector{zone(3, "Strip", Effect::off), zone(1, "Logo", Effect::off)};
+    facts.lightingZones =
+        std::vector{lightingZone(3, "Strip", Effect::off), lightingZone(1, "Logo", Effect::off)};
   });
   const auto open = editors->editors();
   ASSERT_EQ(open.size(), 2u);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "hardware_controls_fixture.hpp"
+#include "lighting_zone_support.hpp"
 #include "ui/devices/integer_picker.hpp"
 
 namespace clikora::testing {
@@ -24,16 +25,7 @@ using Effect = MouseLightingEffect;
 using Editor = ui::MouseLightingZoneEditor;
 
 MouseLightingZone logoZone(Effect effect = Effect::solid) {
-  MouseLightingZone zone;
-  zone.id = 1;
-  zone.name = "Logo";
-  zone.supportedEffects = {Effect::off, Effect::solid, Effect::cycle, Effect::breathing};
-  zone.supportsColor = true;
-  zone.effect = effect;
-  zone.color = {10, 20, 30};
-  zone.intensityPercent = 40;
-  zone.durationMs = 2000;
-  return zone;
+  return lightingZone(1, "Logo", effect, {10, 20, 30}, 40);
 }
 
 // An editor shown in a window, with every zone it hands on.
