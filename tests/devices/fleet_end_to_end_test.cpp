@@ -3,48 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "base/thread_serial_queue.hpp"
-#include "devices/mouse_device_driver_factory.hpp"
-#include "devices/mouse_device_manager.hpp"
+#include "devices/device_manager_fixture.hpp"
 #include "drivers/vendor_drivers.hpp"
-#include "platform/sim/memory_user_defaults.hpp"
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
-#include "platform/sim/virtual_scheduler.hpp"
+#include "support/report_bytes.hpp"
 
 namespace clikora {
 namespace {
 
 using Bytes = platform::hid::Bytes;
-
-// The shipped catalog. Its Razer row is experimental, which keeps a driver that
-// writes only to verified mice read-only; the simulated mouse is vouched for here.
-DeviceCatalog shippedCatalog() {
-  std::ifstream file(std::string(CLIKORA_RESOURCE_DIR) + "/DeviceCatalog.json", std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  auto catalog = DeviceCatalog::decode(text.str()).value_or(DeviceCatalog::empty());
-  for (auto& row : catalog.devices)
-    if (row.id == "razer-deathadder-v2") row.supportLevel = DeviceSupportLevel::verified;
-  return catalog;
-}
-
-// A HID++ long request as the driver sends it (software id 0x0A).
-Bytes hidppRequest(std::uint8_t deviceIndex, std::uint8_t featureIndex, std::uint8_t function,
-                   Bytes parameters) {
-  Bytes bytes(20, 0x00);
-  bytes[0] = 0x11;
-  bytes[1] = deviceIndex;
-  bytes[2] = featureIndex;
-  bytes[3] = static_cast<std::uint8_t>(function << 4 | 0x0A);
-  std::copy(parameters.begin(), parameters.end(), bytes.begin() + 4);
-  return bytes;
-}
 
 bool contains(const std::vector<Bytes>& log, const Bytes& bytes) {
   return std::find(log.begin(), log.end(), bytes) != log.end();
@@ -56,45 +26,13 @@ std::vector<Bytes> sentBytes(const sim::SimHidDevice& device) {
   return sent;
 }
 
-class FleetEndToEnd : public ::testing::Test {
+class FleetEndToEnd : public testing::DeviceManagerFixture {
  protected:
   void SetUp() override {
     installVendorDrivers();
-    manager = std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
-        defaults, scheduler.mainQueue(), scheduler, registry,
-        [this](std::string label) {
-          metricsQueue = std::make_shared<ThreadSerialQueue>(std::move(label));
-          return metricsQueue;
-        },
-        shippedCatalog()});
-    settle();
-    for (const auto& record : manager->connectedDevices.get()) manager->addDevice(record.id);
-  }
-
-  void TearDown() override {
-    manager.reset();
-    settle();
-    MouseDeviceDriverFactory::setConstructors(MouseDeviceDriverFactory::standInConstructors());
-  }
-
-  // Runs the main queue until the work queued so far on the metrics thread is done:
-  // the drivers block there while the main queue delivers their replies.
-  void settle() {
-    for (int round = 0; round < 2; ++round) {
-      auto done = std::make_shared<std::atomic<bool>>(false);
-      if (metricsQueue) metricsQueue->async([done] { *done = true; });
-      while (metricsQueue && !*done) {
-        scheduler.runUntilIdle();
-        std::this_thread::yield();
-      }
-      scheduler.runUntilIdle();
-    }
-  }
-
-  const MouseDevice& record(const std::string& productName) {
-    for (const auto& device : manager->connectedDevices.get())
-      if (device.productName == productName) return device;
-    throw std::runtime_error("no record for " + productName);
+    // The shipped Razer row is experimental; the simulated mouse is vouched for.
+    startManager("razer-deathadder-v2");
+    for (const auto& device : manager->connectedDevices.get()) manager->addDevice(device.id);
   }
 
   // Shows one mouse on the Devices page until its read is in.
@@ -104,12 +42,7 @@ class FleetEndToEnd : public ::testing::Test {
     return record(productName);
   }
 
-  sim::VirtualScheduler scheduler;
-  sim::SimHidRegistry registry{scheduler.mainQueue()};
-  sim::MemoryUserDefaults defaults;
   sim::SimMouseFleet fleet{registry};
-  std::shared_ptr<ThreadSerialQueue> metricsQueue;
-  std::shared_ptr<MouseDeviceManager> manager;
 };
 
 TEST_F(FleetEndToEnd, EveryMouseIsDiscoveredAndBound) {
@@ -171,14 +104,14 @@ TEST_F(FleetEndToEnd, WritesReachEachMouseByteForByte) {
   // Wired HID++: extended DPI (index 3, function 6) and extended rate (index 4,
   // function 3, rate index 2 = 500 Hz).
   const auto wired = sentBytes(*fleet.wiredInterface);
-  EXPECT_TRUE(contains(wired, hidppRequest(0xFF, 3, 6, {0x00, 0x03, 0x20, 0x00, 0x00, 0x00})));
-  EXPECT_TRUE(contains(wired, hidppRequest(0xFF, 4, 3, {0x02})));
+  EXPECT_TRUE(contains(wired, sim::request(0xFF, 3, 6, {0x00, 0x03, 0x20, 0x00, 0x00, 0x00})));
+  EXPECT_TRUE(contains(wired, sim::request(0xFF, 4, 3, {0x02})));
   EXPECT_EQ(fleet.wiredMouse->state().dpi, 800);
   EXPECT_EQ(fleet.wiredMouse->state().extendedRateIndex, 2);
 
   // Behind the receiver: slot 1, adjustable DPI (index 3, function 3).
   EXPECT_TRUE(
-      contains(sentBytes(*fleet.receiverInterface), hidppRequest(1, 3, 3, {0x00, 0x01, 0x90})));
+      contains(sentBytes(*fleet.receiverInterface), sim::request(1, 3, 3, {0x00, 0x01, 0x90})));
   EXPECT_EQ(fleet.pairedMouse->state().dpi, 400);
 
   // Razer: the whole stage table with 800 active, then the 500 Hz rate code.
@@ -195,15 +128,9 @@ TEST_F(FleetEndToEnd, WritesReachEachMouseByteForByte) {
 
   // SteelSeries version 2: the stage-1 frame (1600 / 100 - 1), the save frame, then
   // the settings request that confirms it.
-  Bytes frame(64, 0x00);
-  frame[1] = 0x53;
-  frame[3] = 0x01;
-  frame[4] = 0x0F;
-  frame[7] = 0x42;
-  Bytes save(64, 0x00);
-  save[1] = 0x59;
-  Bytes settings(64, 0x00);
-  settings[1] = 0x92;
+  const Bytes frame = testing::reportWith(64, {{1, 0x53}, {3, 0x01}, {4, 0x0F}, {7, 0x42}});
+  const Bytes save = testing::reportWith(64, {{1, 0x59}});
+  const Bytes settings = testing::reportWith(64, {{1, 0x92}});
   EXPECT_EQ(sentBytes(*fleet.steelSeriesInterface), (std::vector<Bytes>{frame, save, settings}));
   EXPECT_EQ(fleet.steelSeries->state().stageValues[0], 0x0F);
   EXPECT_EQ(record("SteelSeries Rival 310").dpi, 1600);

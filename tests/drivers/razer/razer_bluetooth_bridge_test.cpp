@@ -2,9 +2,6 @@
 // thread while the transport's queue runs on virtual time.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
-
 #include "drivers/razer/razer_bluetooth_fixture.hpp"
 
 namespace clikora {
@@ -12,28 +9,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class RazerBluetoothBridge : public RazerBluetoothFixture {
- protected:
-  // Runs `call` on a thread of its own while this thread runs virtual time.
-  template <typename Call>
-  auto onMetricsThread(Call call) {
-    std::atomic<bool> done = false;
-    decltype(call()) result{};
-    std::thread caller([&] {
-      result = call();
-      done = true;
-    });
-    while (!done) {
-      if (scheduler.runUntilIdle() == 0) {
-        if (const auto next = scheduler.nextDeadline())
-          scheduler.advance(*next - scheduler.uptime());
-        std::this_thread::yield();
-      }
-    }
-    caller.join();
-    return result;
-  }
-};
+using RazerBluetoothBridge = RazerBluetoothFixture;
 
 TEST_F(RazerBluetoothBridge, WaitsForTheAnswer) {
   const auto metrics =

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/razer/razer_bluetooth_fixture.hpp"
 #include "drivers/vendor_drivers.hpp"
@@ -31,25 +29,6 @@ class RazerBluetoothDriverTest : public RazerBluetoothFixture {
   }
   std::shared_ptr<RazerBluetoothDriver> make(PropertyMap properties) {
     return RazerBluetoothDriver::make(device(std::move(properties)), [this] { return transport; });
-  }
-  // Runs `call` on a thread of its own while this thread runs virtual time.
-  template <typename Call>
-  auto onMetricsThread(Call call) {
-    std::atomic<bool> done = false;
-    decltype(call()) result{};
-    std::thread caller([&] {
-      result = call();
-      done = true;
-    });
-    while (!done) {
-      if (scheduler.runUntilIdle() == 0) {
-        if (const auto next = scheduler.nextDeadline())
-          scheduler.advance(*next - scheduler.uptime());
-        std::this_thread::yield();
-      }
-    }
-    caller.join();
-    return result;
   }
 
   sim::SimHidRegistry registry{scheduler.mainQueue()};

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drivers/razer/bluetooth/razer_bluetooth_protocol.hpp"
@@ -52,6 +54,27 @@ class RazerBluetoothFixture : public ::testing::Test {
       if (!next) break;
       scheduler.advance(*next - scheduler.uptime());
     }
+  }
+
+  // Runs `work` on a thread of its own, as the device metrics queue does, while
+  // this thread runs virtual time.
+  template <typename Work>
+  auto onMetricsThread(Work work) {
+    std::atomic<bool> done = false;
+    decltype(work()) result{};
+    std::thread caller([&] {
+      result = work();
+      done = true;
+    });
+    while (!done) {
+      if (scheduler.runUntilIdle() == 0) {
+        if (const auto next = scheduler.nextDeadline())
+          scheduler.advance(*next - scheduler.uptime());
+        std::this_thread::yield();
+      }
+    }
+    caller.join();
+    return result;
   }
 
   ReadAnswer read(Fields fields = Fields::all, std::optional<Uuid> identifier = kMouseID,

@@ -7,6 +7,7 @@
 #include "drivers/steelseries/steelseries_report_channel.hpp"
 #include "platform/sim/mice/sim_steelseries_mouse.hpp"
 #include "steelseries_fixture.hpp"
+#include "support/report_bytes.hpp"
 
 namespace clikora {
 namespace {
@@ -62,11 +63,7 @@ TEST_F(SteelSeriesChannelTest, RequestTakesTheFirstReplyOfAFittingSize) {
   auto channel = open();
   mouse.setNoiseBeforeReply(true);  // a 64-byte report arrives first
   EXPECT_EQ(probe(*channel), (Bytes{0x01, 0x00}));
-  EXPECT_EQ(outputs(*device), (std::vector<Bytes>{[] {
-              Bytes request(64, 0x00);
-              request[1] = 0x10;
-              return request;
-            }()}));
+  EXPECT_EQ(outputs(*device), (std::vector<Bytes>{testing::reportWith(64, {{1, 0x10}})}));
   EXPECT_EQ(device->sentReports()[0].type, platform::hid::ReportType::output);
   EXPECT_EQ(device->sentReports()[0].reportID, 0);
   EXPECT_EQ(pauses(), (std::vector<std::chrono::nanoseconds>{10ms, 10ms}));
@@ -110,12 +107,9 @@ TEST_F(SteelSeriesChannelTest, MouseThatVanishesAfterTheRequestLeavesNoHang) {
 
 TEST_F(SteelSeriesChannelTest, SaveFramesPauseLonger) {
   auto channel = open();
-  Bytes save(64, 0x00);
-  save[1] = 0x59;
-  Bytes dpi(64, 0x00);
-  dpi[1] = 0x53;
-  Bytes saveV1(32, 0x00);
-  saveV1[1] = 0x09;
+  const Bytes save = testing::reportWith(64, {{1, 0x59}});
+  const Bytes dpi = testing::reportWith(64, {{1, 0x53}});
+  const Bytes saveV1 = testing::reportWith(32, {{1, 0x09}});
   EXPECT_TRUE(channel->send(save));
   EXPECT_TRUE(channel->send(dpi));
   EXPECT_TRUE(channel->send(saveV1));

@@ -10,6 +10,7 @@
 #include "drivers/steelseries/steelseries_mouse_driver.hpp"
 #include "platform/sim/mice/sim_steelseries_mouse.hpp"
 #include "steelseries_fixture.hpp"
+#include "support/report_bytes.hpp"
 
 namespace clikora {
 namespace {
@@ -56,10 +57,8 @@ TEST_F(SteelSeriesDriverTest, VersionTwoProbesOnceThenReadsSettings) {
 
   const auto metrics = read(*driver, Fields::connection | Fields::dpi | Fields::capabilities);
 
-  Bytes probe(64, 0x00);
-  probe[1] = 0x90;
-  Bytes settings(64, 0x00);
-  settings[1] = 0x92;
+  const Bytes probe = testing::reportWith(64, {{1, 0x90}});
+  const Bytes settings = testing::reportWith(64, {{1, 0x92}});
   EXPECT_EQ(outputs(*device), (std::vector<Bytes>{probe, settings}));
   EXPECT_EQ(metrics, (MouseDriverMetrics{true, std::nullopt, 1600, std::nullopt, std::nullopt,
                                          std::vector<std::int64_t>{400, 800, 1600}, std::nullopt}));
@@ -103,13 +102,8 @@ TEST_F(SteelSeriesDriverTest, VersionThreeTakesTheDPIOnlyFromWrites) {
   EXPECT_TRUE(device->sentReports().empty());
 
   ASSERT_TRUE(onMetricsQueue([&] { return driver->setDPI(800, {400, 800, 1600}); }));
-  Bytes frame(64, 0x00);
-  frame[1] = 0x03;
-  frame[3] = 0x01;
-  frame[4] = 0x0F;
-  frame[6] = 0x42;
-  Bytes save(64, 0x00);
-  save[1] = 0x09;
+  const Bytes frame = testing::reportWith(64, {{1, 0x03}, {3, 0x01}, {4, 0x0F}, {6, 0x42}});
+  const Bytes save = testing::reportWith(64, {{1, 0x09}});
   EXPECT_EQ(outputs(*device), (std::vector<Bytes>{frame, save}));
   EXPECT_EQ(read(*driver, Fields::dpi).dpi, 800);
 }
@@ -119,9 +113,7 @@ TEST_F(SteelSeriesDriverTest, VersionOneIsConnectedOnceConfirmed) {
   auto driver = makeDriver(1, std::nullopt);
   ASSERT_TRUE(driver);
   EXPECT_EQ(read(*driver, Fields::connection).isConnected, true);
-  Bytes probe(32, 0x00);
-  probe[1] = 0x10;
-  EXPECT_EQ(outputs(*device), (std::vector<Bytes>{probe}));
+  EXPECT_EQ(outputs(*device), (std::vector<Bytes>{testing::reportWith(32, {{1, 0x10}})}));
 
   clearLog();
   mouse->setSilent(true);
@@ -132,13 +124,7 @@ TEST_F(SteelSeriesDriverTest, VersionOneIsConnectedOnceConfirmed) {
 
   // Without a step, the value counts down the option list.
   ASSERT_TRUE(onMetricsQueue([&] { return driver->setDPI(800, {400, 800, 1600}); }));
-  EXPECT_EQ(outputs(*device)[0], ([] {
-              Bytes frame(32, 0x00);
-              frame[1] = 0x03;
-              frame[2] = 0x01;
-              frame[3] = 0x02;
-              return frame;
-            }()));
+  EXPECT_EQ(outputs(*device)[0], testing::reportWith(32, {{1, 0x03}, {2, 0x01}, {3, 0x02}}));
 }
 
 TEST_F(SteelSeriesDriverTest, VersionFourOffersNothingAndSendsNothing) {
@@ -164,15 +150,9 @@ TEST_F(SteelSeriesDriverTest, VersionTwoDPIWriteIsConfirmedBySettings) {
   clearLog();
 
   ASSERT_TRUE(onMetricsQueue([&] { return driver->setDPI(1600, {400, 800, 1600}); }));
-  Bytes frame(64, 0x00);
-  frame[1] = 0x53;
-  frame[3] = 0x01;
-  frame[4] = 0x0F;
-  frame[7] = 0x42;
-  Bytes save(64, 0x00);
-  save[1] = 0x59;
-  Bytes settings(64, 0x00);
-  settings[1] = 0x92;
+  const Bytes frame = testing::reportWith(64, {{1, 0x53}, {3, 0x01}, {4, 0x0F}, {7, 0x42}});
+  const Bytes save = testing::reportWith(64, {{1, 0x59}});
+  const Bytes settings = testing::reportWith(64, {{1, 0x92}});
   EXPECT_EQ(outputs(*device), (std::vector<Bytes>{frame, save, settings}));
   EXPECT_EQ(pauses(), (std::vector<std::chrono::nanoseconds>{10ms, 20ms, 10ms, 10ms}));
   EXPECT_EQ(mouse->state().saves, 1);

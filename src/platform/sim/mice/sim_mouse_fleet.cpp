@@ -1,6 +1,8 @@
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/bluetooth_peripheral_identifier.hpp"
 
@@ -59,13 +61,21 @@ Bytes profileSector(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
   return withCRC(std::move(sector));
 }
 
-SimHidppMouseSpec wiredSpec() {
+// A HID++ mouse by name, features (in index order), model id and current DPI.
+SimHidppMouseSpec hidppSpec(std::string name, std::vector<std::uint16_t> features,
+                            std::uint16_t modelID, int dpi) {
   SimHidppMouseSpec spec;
-  spec.name = "G502 HERO";
-  spec.features = {0x0003, 0x0005, 0x2202, 0x8061, 0x8070, 0x8100};
-  spec.modelIDs = {0xC08B};
+  spec.name = std::move(name);
+  spec.features = std::move(features);
+  spec.modelIDs = {modelID};
+  spec.dpi = dpi;
+  return spec;
+}
+
+SimHidppMouseSpec wiredSpec() {
+  auto spec =
+      hidppSpec("G502 HERO", {0x0003, 0x0005, 0x2202, 0x8061, 0x8070, 0x8100}, 0xC08B, 1600);
   spec.transports = 0x04;
-  spec.dpi = 1600;
   spec.lightingZones = {SimLightingZone{1, {0, 1, 3, 10}, Bytes(12, 0)},
                         SimLightingZone{2, {0, 1, 10}, Bytes(12, 0)}};
   spec.sectors = {{0, directorySector(255, {1, 2, 3})},
@@ -76,11 +86,7 @@ SimHidppMouseSpec wiredSpec() {
 }
 
 SimHidppMouseSpec pairedSpec() {
-  SimHidppMouseSpec spec;
-  spec.name = "MX Master 3S";
-  spec.features = {0x0003, 0x0005, 0x2201, 0x8060, 0x1000};
-  spec.modelIDs = {0xB034};
-  spec.dpi = 1000;
+  auto spec = hidppSpec("MX Master 3S", {0x0003, 0x0005, 0x2201, 0x8060, 0x1000}, 0xB034, 1000);
   spec.dpiList = {0x00, 0xC8, 0xE0, 0x32, 0x1F, 0x40, 0x00, 0x00};  // 200 to 8000 by 50
   spec.rateMask = 0x89;                                             // 1000, 250, 125 Hz
   spec.rateMilliseconds = 8;
@@ -89,12 +95,7 @@ SimHidppMouseSpec pairedSpec() {
 }
 
 SimHidppMouseSpec sleepingSpec() {
-  SimHidppMouseSpec spec;
-  spec.name = "G305";
-  spec.features = {0x0003, 0x0005, 0x2201, 0x8060, 0x1001};
-  spec.modelIDs = {0x4074};
-  spec.dpi = 800;
-  return spec;
+  return hidppSpec("G305", {0x0003, 0x0005, 0x2201, 0x8060, 0x1001}, 0x4074, 800);
 }
 
 }  // namespace
