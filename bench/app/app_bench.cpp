@@ -7,10 +7,7 @@
 //   bench_app [--settle_ms=N] [--window_ms=N] [benchmark flags]
 
 #include <benchmark/benchmark.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -25,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
+#include "support/child_process.hpp"
 
 namespace clikora {
 namespace {
@@ -36,82 +33,7 @@ namespace fs = std::filesystem;
 std::chrono::milliseconds settleTime{3000};
 std::chrono::milliseconds watchWindow{10'000};
 constexpr auto kStartLimit = std::chrono::seconds(60);
-
-// The program, started with its output on a pipe; killed when it is still running
-// at the end.
-class Launched {
- public:
-  Launched(const std::vector<std::string>& arguments, const fs::path& root) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDERR_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<std::string> environment = {
-        "QT_QPA_PLATFORM=offscreen", "XDG_RUNTIME_DIR=" + (root / "runtime").string(),
-        "XDG_CONFIG_HOME=" + (root / "config").string(), "HOME=" + (root / "home").string()};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-      const std::string text(*entry);
-      const std::string name = text.substr(0, text.find('='));
-      if (name != "QT_QPA_PLATFORM" && name != "XDG_RUNTIME_DIR" && name != "XDG_CONFIG_HOME" &&
-          name != "HOME")
-        environment.push_back(text);
-    }
-    std::vector<char*> argv;
-    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (auto& entry : environment) envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    output_ = fds[0];
-  }
-  ~Launched() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      for (int tries = 0; tries < 200 && ::waitpid(pid_, &status, WNOHANG) == 0; ++tries)
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-      if (::waitpid(pid_, &status, WNOHANG) == 0) {
-        ::kill(pid_, SIGKILL);
-        ::waitpid(pid_, &status, 0);
-      }
-    }
-    if (output_ >= 0) ::close(output_);
-  }
-  Launched(const Launched&) = delete;
-  Launched& operator=(const Launched&) = delete;
-
-  [[nodiscard]] pid_t pid() const { return pid_; }
-  [[nodiscard]] const std::string& output() const { return text_; }
-
-  // Reads output until it holds `text`; false when the limit passes first or the
-  // program ends.
-  bool waitForOutput(const std::string& text, SteadyClock::duration limit) {
-    const auto deadline = SteadyClock::now() + limit;
-    while (text_.find(text) == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
-      if (left.count() <= 0) return false;
-      pollfd descriptor{output_, POLLIN, 0};
-      if (::poll(&descriptor, 1, static_cast<int>(left.count())) <= 0) continue;
-      char buffer[4096];
-      const ssize_t count = ::read(output_, buffer, sizeof buffer);
-      if (count <= 0) return false;
-      text_.append(buffer, static_cast<std::size_t>(count));
-    }
-    return true;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int output_ = -1;
-  std::string text_;
-};
+constexpr auto kExitLimit = std::chrono::seconds(5);
 
 // The first number on the line of a /proc file that starts with `key`.
 std::optional<long long> procField(const fs::path& file, const std::string& key) {
@@ -148,15 +70,12 @@ std::map<std::string, ThreadSample> sampleThreads(pid_t pid) {
 void runProgram(benchmark::State& state, const char* mode,
                 const std::vector<std::string>& arguments) {
   for (auto _ : state) {
-    const fs::path root =
-        fs::temp_directory_path() / ("clikora-bench-" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    for (const char* folder : {"runtime", "config", "home"}) fs::create_directories(root / folder);
-    fs::permissions(root / "runtime", fs::perms::owner_all);
+    const testing::ProgramFolders folders(fs::temp_directory_path() /
+                                          ("clikora-bench-" + std::to_string(::getpid())));
     {
       const auto launched = SteadyClock::now();
-      Launched program(arguments, root);
-      if (program.pid() <= 0 || !program.waitForOutput("Clikora is running", kStartLimit)) {
+      testing::ChildProcess program(arguments, folders.environment());
+      if (!program.started() || !program.waitForOutput("Clikora is running", kStartLimit)) {
         state.SkipWithError(("no running line: " + program.output()).c_str());
         break;
       }
@@ -190,8 +109,10 @@ void runProgram(benchmark::State& state, const char* mode,
       state.counters["threads"] = static_cast<double>(after.size());
       state.counters["rss_MB"] = rssMB;
       state.counters["pss_MB"] = pssMB;
+      // Asked to quit as a session would; killed when it has not ended by then.
+      program.signal(SIGTERM);
+      program.waitForExit(kExitLimit);
     }
-    fs::remove_all(root);
   }
 }
 

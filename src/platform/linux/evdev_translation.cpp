@@ -16,6 +16,22 @@ namespace field = event_field;
 constexpr int kVertical = 0;
 constexpr int kHorizontal = 1;
 
+// A scroll event's fields for one wheel axis, and the sign that turns the kernel's
+// direction into the event's (the horizontal wheel counts the other way round).
+struct WheelAxis {
+  std::uint32_t lineField;
+  std::uint32_t fixedPointField;
+  std::uint32_t pointField;
+  double sign;
+};
+
+constexpr WheelAxis kWheelAxes[2] = {
+    {field::scrollWheelDeltaAxis1, field::scrollWheelFixedPtDeltaAxis1,
+     field::scrollWheelPointDeltaAxis1, 1.0},
+    {field::scrollWheelDeltaAxis2, field::scrollWheelFixedPtDeltaAxis2,
+     field::scrollWheelPointDeltaAxis2, -1.0},
+};
+
 bool isMotion(const RawEvent& raw) {
   return raw.type == EV_REL && (raw.code == REL_X || raw.code == REL_Y);
 }
@@ -140,20 +156,15 @@ std::vector<FramePart> translateFrame(std::span<const RawEvent> frame, ButtonSet
   if (wheel.entries != 0) {
     wheel.event.setType(type::scrollWheel);
     wheel.event.setFlags(flags);
-    const std::uint32_t lineFields[2] = {field::scrollWheelDeltaAxis1,
-                                         field::scrollWheelDeltaAxis2};
-    const std::uint32_t fixedFields[2] = {field::scrollWheelFixedPtDeltaAxis1,
-                                          field::scrollWheelFixedPtDeltaAxis2};
-    const std::uint32_t pointFields[2] = {field::scrollWheelPointDeltaAxis1,
-                                          field::scrollWheelPointDeltaAxis2};
     for (int axis : {kVertical, kHorizontal}) {
-      const double sign = axis == kHorizontal ? -1.0 : 1.0;
+      const WheelAxis& fields = kWheelAxes[axis];
       const double units =
           static_cast<double>(hasHiRes[axis] ? hiRes[axis] : lines[axis] * kHiResPerNotch);
-      const double notches = sign * units / kHiResPerNotch;
-      wheel.event.setIntegerField(lineFields[axis], static_cast<std::int64_t>(sign) * lines[axis]);
-      wheel.event.setDoubleField(fixedFields[axis], notches);
-      wheel.event.setDoubleField(pointFields[axis], notches * kPointsPerNotch);
+      const double notches = fields.sign * units / kHiResPerNotch;
+      wheel.event.setIntegerField(fields.lineField,
+                                  static_cast<std::int64_t>(fields.sign) * lines[axis]);
+      wheel.event.setDoubleField(fields.fixedPointField, notches);
+      wheel.event.setDoubleField(fields.pointField, notches * kPointsPerNotch);
     }
     parts.push_back(std::move(wheel));
   }
@@ -221,23 +232,17 @@ void encodePointerEvent(const Event& event, WheelRemainders& remainders,
     }
     case type::scrollWheel: {
       const bool continuous = event.doubleField(field::scrollWheelIsContinuous) != 0;
-      const std::uint32_t lineFields[2] = {field::scrollWheelDeltaAxis1,
-                                           field::scrollWheelDeltaAxis2};
-      const std::uint32_t fixedFields[2] = {field::scrollWheelFixedPtDeltaAxis1,
-                                            field::scrollWheelFixedPtDeltaAxis2};
-      const std::uint32_t pointFields[2] = {field::scrollWheelPointDeltaAxis1,
-                                            field::scrollWheelPointDeltaAxis2};
       for (int axis : {kVertical, kHorizontal}) {
-        const double sign = axis == kHorizontal ? -1.0 : 1.0;
+        const WheelAxis& fields = kWheelAxes[axis];
         // A continuous event's point deltas are its whole motion (its other deltas
         // may be left over from the event it was copied from); otherwise the most
         // precise delta that is set: points, else fixed-point notches, else lines.
-        double notches = event.doubleField(pointFields[axis]) / kPointsPerNotch;
-        if (notches == 0 && !continuous) notches = event.doubleField(fixedFields[axis]);
+        double notches = event.doubleField(fields.pointField) / kPointsPerNotch;
+        if (notches == 0 && !continuous) notches = event.doubleField(fields.fixedPointField);
         if (notches == 0 && !continuous) {
-          notches = static_cast<double>(event.integerField(lineFields[axis]));
+          notches = static_cast<double>(event.integerField(fields.lineField));
         }
-        encodeWheel(axis, sign * notches * kHiResPerNotch, remainders, out);
+        encodeWheel(axis, fields.sign * notches * kHiResPerNotch, remainders, out);
       }
       return;
     }

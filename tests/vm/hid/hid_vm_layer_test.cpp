@@ -77,6 +77,18 @@ class HidLayer : public ::testing::Test {
     return UhidBridge::create(std::move(spec), hardware);
   }
 
+  // A device plugged in under the running manager, once the manager has reported
+  // it; `device` is null when the device could not be made or did not arrive.
+  struct Plugged {
+    std::unique_ptr<UhidBridge> bridge;
+    DeviceRef device;
+  };
+  Plugged plugAndWaitForArrival(std::uint32_t product, Bytes descriptor) {
+    Plugged plugged{plug(product, std::move(descriptor)), nullptr};
+    if (plugged.bridge) plugged.device = waitForArrival(product);
+    return plugged;
+  }
+
   DeviceRef waitForArrival(std::uint32_t product) {
     DeviceRef found;
     waitFor([&] {
@@ -119,9 +131,7 @@ class KernelDescriptor : public HidLayer, public ::testing::WithParamInterface<D
 // the sizes and collections it gives are the device's properties.
 TEST_P(KernelDescriptor, AgreesWithTheParser) {
   openManager();
-  auto bridge = plug(GetParam().product, GetParam().descriptor);
-  ASSERT_TRUE(bridge);
-  const auto device = waitForArrival(GetParam().product);
+  auto [bridge, device] = plugAndWaitForArrival(GetParam().product, GetParam().descriptor);
   ASSERT_TRUE(device);
   const auto parsed = platform::hid::parseReportDescriptor(GetParam().descriptor);
   EXPECT_EQ(device->usagePairs(), parsed.usagePairs);
@@ -183,9 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(HidLayer, DevicesComeAndGoWhileTheManagerRuns) {
   openManager();
-  auto bridge = plug(0xA010, fixtures::bootMouse);
-  ASSERT_TRUE(bridge);
-  const auto device = waitForArrival(0xA010);
+  auto [bridge, device] = plugAndWaitForArrival(0xA010, fixtures::bootMouse);
   ASSERT_TRUE(device);
   EXPECT_EQ(manager_->copyDevices().size(), 1u);
   bridge->destroy();
@@ -215,9 +223,7 @@ TEST_F(HidLayer, DevicesPresentAtOpenArriveOnce) {
 
 TEST_F(HidLayer, FeatureAndOutputReportsReachTheDeviceByteForByte) {
   openManager();
-  auto bridge = plug(0xA030, fixtures::mouseWithFeature);
-  ASSERT_TRUE(bridge);
-  const auto device = waitForArrival(0xA030);
+  auto [bridge, device] = plugAndWaitForArrival(0xA030, fixtures::mouseWithFeature);
   ASSERT_TRUE(device);
   auto& hardware = *hardware_.back();
   hardware.setStoredReport(ReportType::feature, 0, Bytes(90, 0x5A));
@@ -242,9 +248,7 @@ TEST_F(HidLayer, FeatureAndOutputReportsReachTheDeviceByteForByte) {
 
 TEST_F(HidLayer, AnUnplugInMidRequestFailsTheRequestWithoutAHang) {
   openManager();
-  auto bridge = plug(0xA040, fixtures::mouseWithFeature);
-  ASSERT_TRUE(bridge);
-  const auto device = waitForArrival(0xA040);
+  auto [bridge, device] = plugAndWaitForArrival(0xA040, fixtures::mouseWithFeature);
   ASSERT_TRUE(device);
   ASSERT_EQ(device->open(), Status::success);
   bridge->holdRequests(true);
