@@ -45,48 +45,74 @@ std::optional<std::string> firstAvailable(const MouseDeviceManager& devices) {
 }
 
 // One mouse: its symbol, the name the system reports over the maker, and the
-// status at the trailing edge.
-QWidget* makeRow(const MouseDevice& device, const AddMouseRowStatus& status) {
-  auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
+// status at the trailing edge. The selection's highlight would swallow the accent
+// symbol and the grey text, so on the selected row they take the highlight's
+// text colour.
+class AddMouseRow final : public QWidget {
+ public:
+  AddMouseRow(const MouseDevice& device, const AddMouseRowStatus& status);
+  void setSelected(bool selected);
+
+ private:
+  ThemedSymbol* icon_;
+  QLabel* product_;
+  QLabel* maker_;
+  ThemedSymbol* statusSymbol_;
+  QLabel* status_;
+};
+
+AddMouseRow::AddMouseRow(const MouseDevice& device, const AddMouseRowStatus& status)
+    : icon_(new ThemedSymbol("computermouse.fill", kRowIconSize, ThemedSymbol::Tint::accent)),
+      product_(new QLabel(deviceText(device.productName))),
+      maker_(new QLabel(device.manufacturer ? deviceText(*device.manufacturer)
+                                            : QStringLiteral("Unknown manufacturer"))),
+      statusSymbol_(
+          new ThemedSymbol(status.symbol, kStatusSymbolSize, ThemedSymbol::Tint::secondary)),
+      status_(new QLabel(status.text)) {
+  auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(8, 6, 8, 6);
   layout->setSpacing(12);
-  auto* icon = new QWidget;
-  icon->setFixedWidth(kRowIconColumn);
-  auto* iconLayout = new QHBoxLayout(icon);
+  auto* iconColumn = new QWidget;
+  iconColumn->setFixedWidth(kRowIconColumn);
+  auto* iconLayout = new QHBoxLayout(iconColumn);
   iconLayout->setContentsMargins(0, 0, 0, 0);
-  iconLayout->addWidget(
-      new ThemedSymbol("computermouse.fill", kRowIconSize, ThemedSymbol::Tint::accent), 0,
-      Qt::AlignCenter);
-  layout->addWidget(icon);
+  icon_->setObjectName(QStringLiteral("icon"));
+  iconLayout->addWidget(icon_, 0, Qt::AlignCenter);
+  layout->addWidget(iconColumn);
 
   auto* names = new QVBoxLayout;
   names->setSpacing(3);
-  auto* product = new QLabel(deviceText(device.productName));
-  product->setObjectName(QStringLiteral("product"));
-  product->setTextFormat(Qt::PlainText);
-  product->setFont(systemFont(13, QFont::DemiBold));
-  names->addWidget(product);
-  auto* maker = new QLabel(device.manufacturer ? deviceText(*device.manufacturer)
-                                               : QStringLiteral("Unknown manufacturer"));
-  maker->setObjectName(QStringLiteral("manufacturer"));
-  maker->setTextFormat(Qt::PlainText);
-  maker->setFont(textFont(TextStyle::caption));
-  makeSecondary(maker);
-  names->addWidget(maker);
+  product_->setObjectName(QStringLiteral("product"));
+  product_->setTextFormat(Qt::PlainText);
+  product_->setFont(systemFont(13, QFont::DemiBold));
+  names->addWidget(product_);
+  maker_->setObjectName(QStringLiteral("manufacturer"));
+  maker_->setTextFormat(Qt::PlainText);
+  maker_->setFont(textFont(TextStyle::caption));
+  names->addWidget(maker_);
   layout->addLayout(names, 1);
 
-  auto* symbol = new ThemedSymbol(status.symbol, kStatusSymbolSize, ThemedSymbol::Tint::secondary);
-  layout->addWidget(symbol);
-  auto* text = new QLabel(status.text);
-  text->setObjectName(QStringLiteral("status"));
+  layout->addWidget(statusSymbol_);
+  status_->setObjectName(QStringLiteral("status"));
   QFont font = textFont(TextStyle::caption);
   font.setWeight(QFont::Medium);
-  text->setFont(font);
-  makeSecondary(text);
-  layout->addWidget(text);
-  row->setEnabled(status.choosable);
-  return row;
+  status_->setFont(font);
+  layout->addWidget(status_);
+  setEnabled(status.choosable);
+  setSelected(false);
+}
+
+void AddMouseRow::setSelected(bool selected) {
+  using Tint = ThemedSymbol::Tint;
+  icon_->setTint(selected ? Tint::highlightedText : Tint::accent);
+  statusSymbol_->setTint(selected ? Tint::highlightedText : Tint::secondary);
+  product_->setForegroundRole(selected ? QPalette::HighlightedText : QPalette::WindowText);
+  for (QLabel* label : {maker_, status_}) {
+    if (selected)
+      label->setForegroundRole(QPalette::HighlightedText);
+    else
+      makeSecondary(label);
+  }
 }
 
 QWidget* makeEmptyState() {
@@ -169,6 +195,7 @@ AddMouseSheet::AddMouseSheet(ContentView& root, QWidget* parent)
   stack->addWidget(footer);
 
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
+    showSelection();
     const auto selected = list_->selectedItems();
     if (selected.isEmpty()) return;
     root_.state().pendingDeviceID = selected.front()->data(kIdentityRole).toString().toStdString();
@@ -210,7 +237,7 @@ void AddMouseSheet::refresh() {
       auto* item = new QListWidgetItem(list_);
       item->setData(kIdentityRole, QString::fromStdString(device.id));
       item->setFlags(status.choosable ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags);
-      QWidget* row = makeRow(device, status);
+      auto* row = new AddMouseRow(device, status);
       item->setSizeHint(row->sizeHint());
       list_->setItemWidget(item, row);
       // The choice shows where its mouse can still be chosen; it is never moved here.
@@ -218,6 +245,14 @@ void AddMouseSheet::refresh() {
     }
   }
   add_->setEnabled(canAdd());
+  showSelection();
+}
+
+void AddMouseSheet::showSelection() {
+  for (int index = 0; index < list_->count(); ++index) {
+    QListWidgetItem* item = list_->item(index);
+    static_cast<AddMouseRow*>(list_->itemWidget(item))->setSelected(item->isSelected());
+  }
 }
 
 void AddMouseSheet::rescan() {

@@ -51,6 +51,8 @@ class AddMouseSheet final : public QDialog {
  private:
   void rescan();
   void refresh();
+  // Draws each row as selected or not.
+  void showSelection();
   void addChosen();
   [[nodiscard]] bool canAdd() const;
 

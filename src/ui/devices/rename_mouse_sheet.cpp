@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "devices/mouse_device_manager.hpp"
+#include "settings/unicode_text.hpp"
 #include "ui/devices/sheet_parts.hpp"
 #include "ui/widgets/prominent_button.hpp"
 #include "ui/window/content_view.hpp"
@@ -50,9 +51,9 @@ RenameMouseSheet::RenameMouseSheet(ContentView& root, QWidget* parent)
   connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
     root_.state().deviceNameDraft = text.toStdString();
     root_.notifyStateChanged();
-    save_->setEnabled(!text.trimmed().isEmpty());
+    save_->setEnabled(!storedName().empty());
   });
-  save_->setEnabled(!field_->text().trimmed().isEmpty());
+  save_->setEnabled(!storedName().empty());
   // Escape reaches reject(): the sheet closes and nothing is saved.
   connect(cancel_, &QPushButton::clicked, this, [this] { reject(); });
   connect(save_, &QPushButton::clicked, this, [this] { save(); });
@@ -69,11 +70,15 @@ void RenameMouseSheet::showEvent(QShowEvent* event) {
   });
 }
 
+std::string RenameMouseSheet::storedName() const {
+  return sanitizedName(root_.state().deviceNameDraft);
+}
+
 void RenameMouseSheet::save() {
-  const QString trimmed = QString::fromStdString(root_.state().deviceNameDraft).trimmed();
+  const std::string name = storedName();
   const auto& identity = root_.state().renamingDeviceID;
-  if (!identity || trimmed.isEmpty()) return;
-  root_.mouseDeviceManager().setDisplayName(trimmed.toStdString(), *identity);
+  if (!identity || name.empty()) return;
+  root_.mouseDeviceManager().setDisplayName(name, *identity);
   accept();
 }
 

@@ -20,12 +20,20 @@ void ThemedSymbol::setSymbol(std::string_view name) {
   update();
 }
 
+void ThemedSymbol::setTint(Tint tint) {
+  if (tint_ == tint) return;
+  tint_ = tint;
+  update();
+}
+
 QColor ThemedSymbol::color() const {
   switch (tint_) {
     case Tint::secondary:
       return withOpacity(secondaryTextColor(palette()), opacity_);
     case Tint::accent:
       return withOpacity(accentColor(palette()), opacity_);
+    case Tint::highlightedText:
+      return withOpacity(palette().color(QPalette::HighlightedText), opacity_);
     case Tint::text:
       break;
   }

@@ -12,12 +12,15 @@ class ThemedSymbol final : public QWidget {
   Q_OBJECT
 
  public:
-  enum class Tint { text, secondary, accent };
+  // The palette colour the symbol is drawn in; `highlightedText` is for a
+  // symbol on a selected row's highlight.
+  enum class Tint { text, secondary, accent, highlightedText };
 
   ThemedSymbol(std::string_view name, int size, Tint tint, qreal opacity = 1.0,
                QWidget* parent = nullptr);
 
   void setSymbol(std::string_view name);
+  void setTint(Tint tint);
   [[nodiscard]] const std::string& symbol() const { return name_; }
   [[nodiscard]] QColor color() const;
   [[nodiscard]] QSize sizeHint() const override { return {size_, size_}; }

@@ -18,6 +18,7 @@
 #include "ui/features/profile_icon_view.hpp"
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/widgets/divider.hpp"
+#include "ui/widgets/eliding_line_edit.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/content_view.hpp"
 
@@ -155,7 +156,7 @@ QWidget* ProfileManagerSheet::makeDetailsColumn() {
   header->setSpacing(16);
   badge_ = new ProfileBadge(root_.imageLookup());
   badge_->setObjectName(QStringLiteral("profileManager.badge"));
-  nameField_ = new QLineEdit;
+  nameField_ = new ElidingLineEdit;
   nameField_->setObjectName(QStringLiteral("profileManager.nameField"));
   nameField_->setPlaceholderText(QStringLiteral("Profile name"));
   nameField_->setFrame(false);

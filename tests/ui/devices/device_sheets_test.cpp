@@ -2,6 +2,8 @@
 // simulated mice.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,6 +13,8 @@
 #include "ui/devices/add_mouse_sheet.hpp"
 #include "ui/devices/device_card_header.hpp"
 #include "ui/devices/rename_mouse_sheet.hpp"
+#include "ui/devices/themed_symbol.hpp"
+#include "ui/widgets/text_styles.hpp"
 
 namespace clikora::testing {
 namespace {
@@ -98,6 +102,42 @@ TEST_F(AddMouseSheet, ListsEveryMouseAndPreselectsTheFirstThatCanBeAdded) {
   EXPECT_EQ(card()->deviceID(), idOf("Beta")) << "the page shows the added mouse";
 }
 
+TEST_F(AddMouseSheet, TheSelectedRowIsDrawnInTheHighlightsTextColour) {
+  declare(kAlpha);
+  declare(kBeta);
+  plug(kAlpha);
+  plug(kBeta);
+  showDevicesPage();
+  ui::AddMouseSheet* shown = open();
+  ASSERT_NE(shown, nullptr);
+  QListWidget* list = shown->list();
+  const auto expectDrawnAs = [list](int index, bool selected) {
+    SCOPED_TRACE(::testing::Message() << "row " << index << (selected ? " selected" : ""));
+    QWidget* row = list->itemWidget(list->item(index));
+    const QPalette& palette = row->palette();
+    const QColor symbol = row->findChild<ui::ThemedSymbol*>("icon")->color();
+    EXPECT_EQ(symbol,
+              selected ? palette.color(QPalette::HighlightedText) : ui::accentColor(palette));
+    // The accent is the highlight's own colour: on the highlight it would vanish.
+    if (selected) {
+      EXPECT_NE(symbol, list->palette().color(QPalette::Highlight));
+    }
+    for (const char* label : {"product", "manufacturer", "status"}) {
+      SCOPED_TRACE(label);
+      const QPalette::ColorRole role = row->findChild<QLabel*>(label)->foregroundRole();
+      EXPECT_EQ(role == QPalette::HighlightedText, selected);
+    }
+  };
+  expectDrawnAs(0, true);  // the first mouse that can be added is chosen
+  expectDrawnAs(1, false);
+
+  click(list->viewport(), list->visualItemRect(list->item(1)).center());
+  harness.run();
+  EXPECT_EQ(pending(), idOf("Beta"));
+  expectDrawnAs(0, false);
+  expectDrawnAs(1, true);
+}
+
 TEST_F(AddMouseSheet, AddIsDisabledWithoutAChoiceAndReturnThenDoesNothing) {
   declare(kAlpha);
   plug(kAlpha);
@@ -165,7 +205,21 @@ class RenameMouseSheet : public DevicesPageTest {
     QTest::keyClicks(field, text);
     harness.run();
   }
+  // Puts the text into the field as pasting it does, control characters and all.
+  void paste(const QString& text) {
+    QLineEdit* field = sheet()->nameField();
+    QGuiApplication::clipboard()->setText(text);
+    field->selectAll();
+    QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    harness.run();
+  }
   std::string shownName() const { return card()->header()->nameLabel()->text().toStdString(); }
+  // The name the device manager gives the mouse.
+  std::string storedName() const {
+    for (const auto& device : harness.devices->connectedDevices.get())
+      if (device.id == idOf("Gamma")) return harness.devices->displayName(device);
+    return {};
+  }
 };
 
 TEST_F(RenameMouseSheet, SavesTheTrimmedNameAndRefusesABlankOne) {
@@ -199,6 +253,45 @@ TEST_F(RenameMouseSheet, SavesTheTrimmedNameAndRefusesABlankOne) {
   click(sheet()->saveButton());
   harness.run();
   EXPECT_EQ(shownName(), "Gamma Pro") << "the custom name is gone: the model name shows";
+}
+
+TEST_F(RenameMouseSheet, SaveIsOfferedExactlyWhenTheTextMakesAName) {
+  struct Case {
+    const char* what;
+    QString text;
+    bool saves;
+    std::string stored;
+  };
+  // The refused texts first: each leaves the sheet open.
+  const Case cases[] = {
+      {"empty", QString(), false, {}},
+      {"spaces", QStringLiteral("   "), false, {}},
+      {"control characters", QString::fromUtf8("\t\x01\x1b\x7f"), false, {}},
+      {"line breaks", QString::fromUtf8("\n\r\n\u2028\u2029\u0085 "), false, {}},
+      {"controls inside a name", QString::fromUtf8(" Desk\x01\x02mouse\n"), true, "Desk mouse"},
+      {"100 letters", QString(100, QLatin1Char('x')), true, std::string(64, 'x')},
+  };
+  declare(kGamma);
+  plug(kGamma);
+  showDevicesPage();
+  add("Gamma");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (sheet() == nullptr) open();
+    ui::RenameMouseSheet* shown = sheet();
+    ASSERT_NE(shown, nullptr);
+    paste(c.text);
+    EXPECT_EQ(shown->saveButton()->isEnabled(), c.saves);
+    QTest::keyClick(shown->nameField(), Qt::Key_Return);
+    harness.run();
+    if (c.saves) {
+      EXPECT_EQ(sheet(), nullptr);
+      EXPECT_EQ(storedName(), c.stored);
+    } else {
+      EXPECT_EQ(sheet(), shown) << "nothing is saved";
+      EXPECT_EQ(storedName(), "Gamma Pro");
+    }
+  }
 }
 
 TEST_F(RenameMouseSheet, EscapeDiscardsTheText) {

@@ -6,6 +6,7 @@
 
 #include "profiles_fixture.hpp"
 #include "ui/features/profile_icon_grid.hpp"
+#include "ui/widgets/eliding_line_edit.hpp"
 
 namespace clikora::testing {
 namespace {
@@ -38,6 +39,28 @@ TEST_F(ProfilesTest, ReturnSubmitsTheNameAndKeepsTheSheetOpen) {
     EXPECT_TRUE(sheet->isVisible());
   }
   EXPECT_EQ(names().back(), "Games");
+}
+
+TEST_F(ProfilesTest, TheHeaderCutsALongNameWithAnEllipsisWhileItIsNotEdited) {
+  const QString longName = QStringLiteral("Evening games with the long wireless mouse");
+  showWith({longName.toStdString(), "Work"});
+  Sheet* sheet = openSheet();
+  ASSERT_NE(sheet, nullptr);
+  auto* header = findNamed<ui::ElidingLineEdit>(*sheet, "profileManager.nameField");
+  const QString shown = header->shownText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(longName.startsWith(shown.chopped(1))) << "the name's beginning is shown";
+  EXPECT_EQ(header->text(), longName) << "the field holds the whole name";
+
+  sheet->activateWindow();
+  header->setFocus();
+  processEvents();
+  ASSERT_TRUE(header->hasFocus());
+  EXPECT_EQ(header->shownText(), longName) << "while edited, the whole name is there";
+
+  sheet->selectProfileInManager(profiles[1].id);
+  harness.run();
+  EXPECT_EQ(header->shownText(), QStringLiteral("Work")) << "a name that fits is not cut";
 }
 
 TEST_F(ProfilesTest, EveryWayOfClosingRenames) {

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QRect>
+#include <QString>
+
+namespace clikora::ui {
+
+// A line edit that, while it is not being edited, shows a text too long for it
+// cut at its tail with "…", so the reader sees that there is more. While it has
+// the keyboard focus it shows and scrolls the whole text as any line edit does;
+// its text is always the whole text.
+class ElidingLineEdit final : public QLineEdit {
+  Q_OBJECT
+
+ public:
+  using QLineEdit::QLineEdit;
+
+  // The text as it is drawn now.
+  [[nodiscard]] QString shownText() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  // Where a line of text goes, as the line edit itself lays it out.
+  [[nodiscard]] QRect lineRect() const;
+  [[nodiscard]] bool elides() const;
+};
+
+}  // namespace clikora::ui
