@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/input_interceptor.hpp"
@@ -204,13 +205,15 @@ int main(int argc, char** argv) {
     for (const auto& line : services.simulatedMice->description())
       std::cout << "Simulated mouse: " << line << "\n";
   // Every Razer mouse on Bluetooth LE is served by one transport, made when the
-  // first of them is read.
+  // first of them is read. The drivers leave the registry when main ends, after the
+  // application that reads them and before the services: the transport (its thread,
+  // its Bluetooth connection) ends then, not among the statics after main returns.
   std::shared_ptr<RazerBluetoothTransportSource> razerBluetooth;
   if (services.bluetooth)
     razerBluetooth = std::make_shared<RazerBluetoothTransportSource>(
         services.bluetooth,
         [makeSerialQueue] { return makeSerialQueue("com.orvane.Presswick.razerBluetooth"); });
-  installVendorDrivers(razerBluetooth);
+  const VendorDriverInstallation vendorDrivers(std::move(razerBluetooth));
   auto makeMouseDeviceManager = [&] {
     return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
         *services.defaults, mainQueue, SystemClock::shared(), *services.hidDevices, makeSerialQueue,

@@ -34,4 +34,14 @@ void installVendorDrivers(std::shared_ptr<RazerBluetoothTransportSource> razerBl
   MouseDeviceDriverFactory::setConstructors(std::move(constructors));
 }
 
+VendorDriverInstallation::VendorDriverInstallation(
+    std::shared_ptr<RazerBluetoothTransportSource> razerBluetooth) {
+  installVendorDrivers(std::move(razerBluetooth));
+}
+
+VendorDriverInstallation::~VendorDriverInstallation() {
+  // The drivers taken out are released here, outside the registry's lock.
+  MouseDeviceDriverFactory::setConstructors(MouseDeviceDriverFactory::standInConstructors());
+}
+
 }  // namespace clikora

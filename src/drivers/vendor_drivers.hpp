@@ -12,4 +12,17 @@ class RazerBluetoothTransportSource;
 // stand-ins, which build nothing.
 void installVendorDrivers(std::shared_ptr<RazerBluetoothTransportSource> razerBluetooth = nullptr);
 
+// Keeps the vendor drivers installed for its own life and puts the stand-ins back
+// at its end, so that what the drivers hold (the Bluetooth transport, with its
+// thread and its Bluetooth connection) ends with its owner's scope, not with the
+// process after main has returned.
+class VendorDriverInstallation {
+ public:
+  explicit VendorDriverInstallation(
+      std::shared_ptr<RazerBluetoothTransportSource> razerBluetooth = nullptr);
+  ~VendorDriverInstallation();
+  VendorDriverInstallation(const VendorDriverInstallation&) = delete;
+  VendorDriverInstallation& operator=(const VendorDriverInstallation&) = delete;
+};
+
 }  // namespace clikora

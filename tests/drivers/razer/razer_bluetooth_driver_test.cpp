@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <memory>
+#include <string>
+
 #include "devices/mouse_device_driver_factory.hpp"
 #include "drivers/razer/razer_bluetooth_fixture.hpp"
 #include "drivers/vendor_drivers.hpp"
@@ -135,6 +139,57 @@ TEST_F(RazerBluetoothDriverTest, RegistryBuildsItOnlyWithATransportSource) {
   // The transport is made by the first read, once for every driver.
   EXPECT_EQ(source->get(), source->get());
   MouseDeviceDriverFactory::setConstructors(MouseDeviceDriverFactory::standInConstructors());
+}
+
+// What the application relies on at its end: once its installation is gone, the
+// registry holds nothing of the Bluetooth transport.
+TEST_F(RazerBluetoothDriverTest, AnInstallationHoldsItsTransportSourceOnlyWhileItLasts) {
+  const auto hidMouse = device(bluetoothMouse());
+  auto source = std::make_shared<RazerBluetoothTransportSource>(
+      bluetooth, [this] { return queue; }, timing());
+  const std::weak_ptr<RazerBluetoothTransportSource> held = source;
+  {
+    const VendorDriverInstallation installation(std::move(source));
+    EXPECT_TRUE(MouseDeviceDriverFactory::make("razer-bluetooth", hidMouse));
+  }
+  EXPECT_TRUE(held.expired());
+  EXPECT_FALSE(MouseDeviceDriverFactory::make("razer-bluetooth", hidMouse));
+}
+
+// A serial queue run by hand: its work waits for a synchronous call, which first
+// runs what was queued before it, as a serial queue does. Delayed work never runs.
+class HandRunQueue final : public SerialQueue {
+ public:
+  void async(Work work) override { pending_.push_back(std::move(work)); }
+  WorkItem asyncAfter(Delay /*delay*/, Work /*work*/) override { return {}; }
+  void sync(Work work) override {
+    CurrentQueueScope scope(this);
+    for (auto count = pending_.size(); count > 0; --count) {
+      Work next = std::move(pending_.front());
+      pending_.pop_front();
+      next();
+    }
+    work();
+  }
+  [[nodiscard]] bool isCurrent() const override { return CurrentQueueScope::current() == this; }
+  [[nodiscard]] const std::string& label() const override { return label_; }
+
+ private:
+  std::deque<Work> pending_;
+  std::string label_ = "razer-bluetooth";
+};
+
+TEST_F(RazerBluetoothDriverTest, TheTransportEndsWithItsSourceEvenWithAReadStillQueued) {
+  const auto handRun = std::make_shared<HandRunQueue>();
+  auto source = std::make_shared<RazerBluetoothTransportSource>(
+      bluetooth, [handRun] { return handRun; }, timing());
+  const std::weak_ptr<RazerBluetoothTransport> made = source->get();
+  made.lock()->read(kMouseID, kMouseName, Fields::all, [](auto) {});
+  ASSERT_FALSE(made.expired());
+  // Before, the queued read kept the transport (and its queue's thread) alive past
+  // its source, so it could still run after the application had ended.
+  source.reset();
+  EXPECT_TRUE(made.expired());
 }
 
 }  // namespace

@@ -88,10 +88,19 @@ RazerBluetoothTransportSource::RazerBluetoothTransportSource(
       makeQueue_(std::move(makeQueue)),
       timing_(std::move(timing)) {}
 
+RazerBluetoothTransportSource::~RazerBluetoothTransportSource() {
+  transport_.reset();
+  // Work queued for the transport holds it; once that has run, the transport has
+  // ended here rather than later on its own thread.
+  if (queue_ && !queue_->isCurrent()) queue_->sync([] {});
+}
+
 std::shared_ptr<RazerBluetoothTransport> RazerBluetoothTransportSource::get() {
   std::lock_guard lock(mutex_);
-  if (!transport_ && bluetooth_ && makeQueue_)
-    transport_ = RazerBluetoothTransport::make(bluetooth_, makeQueue_(), timing_);
+  if (!transport_ && bluetooth_ && makeQueue_) {
+    queue_ = makeQueue_();
+    transport_ = RazerBluetoothTransport::make(bluetooth_, queue_, timing_);
+  }
   return transport_;
 }
 

@@ -211,13 +211,17 @@ class RazerBluetoothTransport : public std::enable_shared_from_this<RazerBluetoo
 
 // Makes the one transport on first use, from whichever thread asks first, and
 // hands the same one to every later caller. The application owns one source and
-// gives it to the driver registry; tests make fresh ones.
+// gives it to the driver registry; tests make fresh ones. The transport ends with
+// the source: work already queued for it (which holds it) runs first.
 class RazerBluetoothTransportSource {
  public:
   RazerBluetoothTransportSource(
       std::shared_ptr<platform::bluetooth::CentralFactory> bluetooth,
       std::function<std::shared_ptr<SerialQueue>()> makeQueue,
       RazerBluetoothTransport::Timing timing = RazerBluetoothTransport::Timing::system());
+  ~RazerBluetoothTransportSource();
+  RazerBluetoothTransportSource(const RazerBluetoothTransportSource&) = delete;
+  RazerBluetoothTransportSource& operator=(const RazerBluetoothTransportSource&) = delete;
 
   std::shared_ptr<RazerBluetoothTransport> get();
 
@@ -226,6 +230,7 @@ class RazerBluetoothTransportSource {
   std::shared_ptr<platform::bluetooth::CentralFactory> bluetooth_;
   std::function<std::shared_ptr<SerialQueue>()> makeQueue_;
   RazerBluetoothTransport::Timing timing_;
+  std::shared_ptr<SerialQueue> queue_;  // the transport's, once it is made
   std::shared_ptr<RazerBluetoothTransport> transport_;
 };
 
