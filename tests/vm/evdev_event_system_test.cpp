@@ -314,18 +314,20 @@ TEST(EvdevEventSystem, AGrabWaitsForTheButtonsToBeReleased) {
   UhidMouse mouse("vm held mouse");
   ASSERT_TRUE(mouse.valid()) << mouse.error();
   EventReader plain(mouse.eventNode());
+  // Each awaited frame may be slow under a busy emulator, so it is waited for up
+  // to seconds; it returns as soon as it comes. Only "nothing came" waits 100 ms.
   mouse.report(kLeft);
-  ASSERT_FALSE(plain.drain(100ms).empty());
+  ASSERT_FALSE(plain.frame(3000ms).empty());
   Program program;
   EXPECT_FALSE(program.start(debounceLeft(), 1)) << "no grab while the button is down";
   mouse.report(kLeft, 2);
-  EXPECT_THAT(plain.drain(100ms), ElementsAre(ev(EV_REL, REL_X, 2))) << "not grabbed yet";
+  EXPECT_THAT(plain.frame(3000ms), ElementsAre(ev(EV_REL, REL_X, 2))) << "not grabbed yet";
   mouse.report(0);
-  EXPECT_THAT(buttonsOnly(plain.drain(100ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 0)));
+  EXPECT_THAT(buttonsOnly(plain.frame(3000ms)), ElementsAre(ev(EV_KEY, BTN_LEFT, 0)));
   for (int tries = 0; tries < 1000 && program.events.grabbedMice() == 0; ++tries) sleepMs(2);
   mouse.report(0, 7);
+  EXPECT_THAT(program.output->frame(3000ms), ElementsAre(ev(EV_REL, REL_X, 7)));
   EXPECT_TRUE(plain.drain(100ms).empty()) << "grabbed once the button was up";
-  EXPECT_THAT(program.output->drain(100ms), ElementsAre(ev(EV_REL, REL_X, 7)));
 }
 
 // A separate process, so that it can be killed or run without privileges.

@@ -384,7 +384,13 @@ TEST_F(LogitechSessionTest, SessionOutlivingItsInterfaceReadsAsDisconnected) {
   auto g = session("g502", "G502 X PLUS", 0xC099);
   g->readMetrics(Fields::all);
   const auto key = g->sessionKey();
+  // The last reply's delivery may still hold the interface for a moment on the
+  // device's own thread; it goes when that delivery ends.
+  const std::weak_ptr<LogitechHIDPPInterface> gone = interface;
   interface.reset();
+  const auto giveUp = std::chrono::steady_clock::now() + 20s;
+  while (!gone.expired() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  ASSERT_TRUE(gone.expired()) << "nothing but a delivery in flight holds the interface";
   EXPECT_EQ(receiver->openCount(), 0) << "the interface closed its device";
   advance(61s);
   const auto metrics = g->readMetrics(Fields::all);
