@@ -1,10 +1,12 @@
 #include "vm/support/vm_devices.hpp"
 
 #include <fcntl.h>
+#include <linux/netlink.h>
 #include <linux/uhid.h>
 #include <linux/uinput.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +49,66 @@ std::string describeErrno(const std::string& what) {
   return what + ": " + std::strerror(errno);
 }
 
+// The kernel's device events, to hear when a HID device has its driver bound:
+// its event node appears while the driver is still being bound, and the kernel
+// drops an input report written in that window.
+class BindListener {
+ public:
+  BindListener() {
+    descriptor_ = ::socket(AF_NETLINK, SOCK_DGRAM | SOCK_CLOEXEC, NETLINK_KOBJECT_UEVENT);
+    sockaddr_nl address{};
+    address.nl_family = AF_NETLINK;
+    address.nl_groups = 1;  // the kernel's own events
+    if (descriptor_ >= 0 &&
+        ::bind(descriptor_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+      ::close(descriptor_);
+      descriptor_ = -1;
+    }
+  }
+  ~BindListener() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  BindListener(const BindListener&) = delete;
+  BindListener& operator=(const BindListener&) = delete;
+
+  // True once the HID device named `name` is bound; false after `timeout` or
+  // without a socket.
+  bool waitForHidBind(const std::string& name, Millis timeout) {
+    if (descriptor_ < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    char message[8192];
+    while (true) {
+      const auto left =
+          std::chrono::duration_cast<Millis>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd ready{descriptor_, POLLIN, 0};
+      if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+      const ssize_t size = ::recv(descriptor_, message, sizeof message, 0);
+      if (size > 0 && isHidBind(std::string(message, static_cast<std::size_t>(size)), name))
+        return true;
+    }
+  }
+
+ private:
+  // A message is "ACTION@DEVPATH" then KEY=VALUE fields, each ended by a NUL.
+  static bool isHidBind(const std::string& message, const std::string& name) {
+    bool bind = false;
+    bool hid = false;
+    bool named = false;
+    for (std::size_t start = 0; start < message.size();) {
+      const std::size_t end = std::min(message.find('\0', start), message.size());
+      const std::string_view field(message.data() + start, end - start);
+      bind = bind || field == "ACTION=bind";
+      hid = hid || field == "SUBSYSTEM=hid";
+      named = named || field == "HID_NAME=" + name;
+      start = end + 1;
+    }
+    return bind && hid && named;
+  }
+
+  int descriptor_ = -1;
+};
+
 }  // namespace
 
 std::optional<std::filesystem::path> waitForEventNode(const std::string& name, Millis timeout) {
@@ -88,6 +150,7 @@ UhidMouse::UhidMouse(std::string name) : name_(std::move(name)) {
     error_ = describeErrno("open /dev/uhid");
     return;
   }
+  BindListener binds;
   uhid_event create{};
   create.type = UHID_CREATE2;
   std::snprintf(reinterpret_cast<char*>(create.u.create2.name), sizeof create.u.create2.name, "%s",
@@ -102,7 +165,11 @@ UhidMouse::UhidMouse(std::string name) : name_(std::move(name)) {
     return;
   }
   node_ = waitForEventNode(name_, Millis(2000));
-  if (!node_) error_ = "no event node for " + name_;
+  if (!node_) {
+    error_ = "no event node for " + name_;
+    return;
+  }
+  if (!binds.waitForHidBind(name_, Millis(2000))) error_ = "no HID driver bound for " + name_;
 }
 
 UhidMouse::~UhidMouse() {

@@ -37,7 +37,11 @@ class UhidMouse {
   UhidMouse(const UhidMouse&) = delete;
   UhidMouse& operator=(const UhidMouse&) = delete;
 
-  [[nodiscard]] bool valid() const { return descriptor_ >= 0 && node_.has_value(); }
+  // False until the kernel takes the mouse's reports: its node exists and its
+  // driver is bound.
+  [[nodiscard]] bool valid() const {
+    return descriptor_ >= 0 && node_.has_value() && error_.empty();
+  }
   [[nodiscard]] const std::string& error() const { return error_; }
   [[nodiscard]] const std::string& name() const { return name_; }
   [[nodiscard]] std::filesystem::path eventNode() const { return node_.value_or(""); }
