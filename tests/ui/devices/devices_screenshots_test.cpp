@@ -2,10 +2,12 @@
 // written to <build>/screenshots/devices_<theme>_<view>.png.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 
 #include "devices_page_fixture.hpp"
 #include "lighting_zone_support.hpp"
+#include "platform/qt/qt_theme.hpp"
 #include "settings/app_theme.hpp"
 #include "ui/devices/add_mouse_sheet.hpp"
 #include "ui/devices/device_rows.hpp"
@@ -44,11 +46,20 @@ class DevicesScreenshots : public DevicesPageTest, public ::testing::WithParamIn
   std::string shot(const std::string& view) const {
     return std::string("devices_") + (GetParam() == AppTheme::dark ? "dark_" : "light_") + view;
   }
-  // Makes the view (after the mice are declared) in the theme.
+  // Makes the view (after the mice are declared) in the theme. Sheets and pop-ups
+  // are windows of their own, so the dark theme goes on the application palette,
+  // as the program does.
   void useTheme() {
     harness.make();
     harness.appState->appTheme = GetParam();
+    if (GetParam() == AppTheme::dark)
+      QApplication::setPalette(platform::appearancePalette(platform::Appearance::dark));
   }
+  void TearDown() override {
+    QApplication::setPalette(applicationPalette);
+    DevicesPageTest::TearDown();
+  }
+  const QPalette applicationPalette = QApplication::palette();
   void setMode(MenuBarDeviceDisplayMode mode) {
     QComboBox* picker = card()->statusPicker();
     const int index = picker->findData(ui::deviceText(toString(mode)));
