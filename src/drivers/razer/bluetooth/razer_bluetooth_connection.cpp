@@ -33,7 +33,7 @@ bool isConnected(const bt::Peripheral& peripheral) {
 }  // namespace
 
 bool RazerBluetoothTransport::isCurrent(const bt::Peripheral& peripheral) const {
-  return peripheral_ && peripheral_->identifier() == peripheral.identifier();
+  return session_ && session_->peripheral->identifier() == peripheral.identifier();
 }
 
 // Locating ----------------------------------------------------------------------------------
@@ -44,8 +44,8 @@ void RazerBluetoothTransport::locatePeripheral() {
     return candidate && isConnected(*candidate) && matchesTarget(*candidate);
   };
   // The peripheral of the last operation, when it was for the same mouse.
-  if (peripheral_ && peripheralCacheKey_ == activeCacheKey_ && usable(peripheral_))
-    return attach(peripheral_);
+  if (session_ && peripheralCacheKey_ == activeCacheKey_ && usable(session_->peripheral))
+    return attach(session_->peripheral);
   if (targetIdentifier_) {
     if (auto it = peripheralSessions_.find(*targetIdentifier_);
         it != peripheralSessions_.end() && usable(it->second->peripheral))
@@ -93,11 +93,8 @@ void RazerBluetoothTransport::attach(const bt::PeripheralRef& peripheral) {
       if (self && source) self->handlePeripheralEvent(source, e);
     });
   }
-  peripheral_ = peripheral;
+  session_ = session;
   peripheralCacheKey_ = activeCacheKey_;
-  batteryCharacteristic_ = session->batteryCharacteristic;
-  vendorWriteCharacteristic_ = session->vendorWriteCharacteristic;
-  vendorNotifyCharacteristic_ = session->vendorNotifyCharacteristic;
   if (isConnected(*peripheral)) return prepareConnectedPeripheral(peripheral);
   phase_ = Phase::locating;
   central_->connect(peripheral);
@@ -110,50 +107,47 @@ void RazerBluetoothTransport::prepareConnectedPeripheral(const bt::PeripheralRef
 }
 
 bool RazerBluetoothTransport::hasRequiredCharacteristics() const {
-  const bool vendorPair = vendorWriteCharacteristic_ && vendorNotifyCharacteristic_;
+  const bool vendorPair =
+      session_->vendorWriteCharacteristic && session_->vendorNotifyCharacteristic;
   if (dpiWriteCompletion_ || readDPIRequested_) return vendorPair;
   if (!readBatteryRequested_) return true;
-  return batteryCharacteristic_ || vendorPair;
+  return session_->batteryCharacteristic || vendorPair;
 }
 
 void RazerBluetoothTransport::beginReads() {
   if (dpiWriteCompletion_) return beginVendorReads();
-  if (!peripheral_) return finish();
-  if (readBatteryRequested_ && batteryCharacteristic_) {
+  if (!session_) return finish();
+  if (readBatteryRequested_ && session_->batteryCharacteristic) {
     phase_ = Phase::readingStandardBattery;
-    return peripheral_->readValue(batteryCharacteristic_);
+    return session_->peripheral->readValue(session_->batteryCharacteristic);
   }
   if (readBatteryRequested_ || readDPIRequested_) return beginVendorReads();
   finish();
 }
 
 void RazerBluetoothTransport::beginVendorReads() {
-  if (!peripheral_ || !vendorWriteCharacteristic_ || !vendorNotifyCharacteristic_) return finish();
+  if (!session_ || !session_->vendorWriteCharacteristic || !session_->vendorNotifyCharacteristic)
+    return finish();
   phase_ = Phase::enablingVendorNotifications;
-  if (vendorNotifyCharacteristic_->isNotifying()) return beginVendorOperation();
-  peripheral_->setNotifyValue(true, vendorNotifyCharacteristic_);
+  if (session_->vendorNotifyCharacteristic->isNotifying()) return beginVendorOperation();
+  session_->peripheral->setNotifyValue(true, session_->vendorNotifyCharacteristic);
 }
 
 void RazerBluetoothTransport::invalidatePeripheralSession(const bt::PeripheralRef& peripheral) {
   if (auto it = peripheralSessions_.find(peripheral->identifier());
       it != peripheralSessions_.end() && it->second->peripheral == peripheral)
     peripheralSessions_.erase(it);
-  if (peripheral_ != peripheral) return;
-  peripheral_.reset();
-  peripheralCacheKey_.reset();
-  batteryCharacteristic_.reset();
-  vendorWriteCharacteristic_.reset();
-  vendorNotifyCharacteristic_.reset();
-  pendingServiceUUIDs_.clear();
+  if (session_ && session_->peripheral == peripheral) forgetCurrentPeripheral();
 }
 
 void RazerBluetoothTransport::invalidateAllPeripheralSessions() {
   peripheralSessions_.clear();
-  peripheral_.reset();
+  forgetCurrentPeripheral();
+}
+
+void RazerBluetoothTransport::forgetCurrentPeripheral() {
+  session_.reset();
   peripheralCacheKey_.reset();
-  batteryCharacteristic_.reset();
-  vendorWriteCharacteristic_.reset();
-  vendorNotifyCharacteristic_.reset();
   pendingServiceUUIDs_.clear();
 }
 
@@ -210,22 +204,21 @@ void RazerBluetoothTransport::handlePeripheralEvent(const bt::PeripheralRef& per
     return servicesModified(peripheral, *modified);
   // Everything else belongs to the running operation on the current peripheral.
   if (!operationToken_ || !isCurrent(*peripheral)) return;
-  std::visit(
-      Overloaded{
-          [&](const bt::ServicesDiscovered& e) { servicesDiscovered(peripheral, e.status); },
-          [&](const bt::CharacteristicsDiscovered& e) { characteristicsDiscovered(peripheral, e); },
-          [&](const bt::ValueUpdated& e) { valueUpdated(e); },
-          [&](const bt::NotificationStateUpdated& e) {
-            if (phase_ != Phase::enablingVendorNotifications) return;
-            if (e.status == bt::Status::success && e.characteristic &&
-                e.characteristic->isNotifying())
-              return beginVendorOperation();
-            finish();
-          },
-          [&](const bt::ValueWritten& e) { vendorWriteAcknowledged(e.status); },
-          [](const bt::ServicesModified&) {},
-      },
-      event);
+  std::visit(Overloaded{
+                 [&](const bt::ServicesDiscovered& e) { servicesDiscovered(peripheral, e.status); },
+                 [&](const bt::CharacteristicsDiscovered& e) { characteristicsDiscovered(e); },
+                 [&](const bt::ValueUpdated& e) { valueUpdated(e); },
+                 [&](const bt::NotificationStateUpdated& e) {
+                   if (phase_ != Phase::enablingVendorNotifications) return;
+                   if (e.status == bt::Status::success && e.characteristic &&
+                       e.characteristic->isNotifying())
+                     return beginVendorOperation();
+                   finish();
+                 },
+                 [&](const bt::ValueWritten& e) { vendorWriteAcknowledged(e.status); },
+                 [](const bt::ServicesModified&) {},
+             },
+             event);
 }
 
 void RazerBluetoothTransport::servicesDiscovered(const bt::PeripheralRef& peripheral,
@@ -249,23 +242,17 @@ void RazerBluetoothTransport::servicesDiscovered(const bt::PeripheralRef& periph
 }
 
 void RazerBluetoothTransport::characteristicsDiscovered(
-    const bt::PeripheralRef& peripheral, const bt::CharacteristicsDiscovered& event) {
+    const bt::CharacteristicsDiscovered& event) {
   if (phase_ != Phase::discovering || !event.service) return;
   if (event.status == bt::Status::success) {
-    auto found = peripheralSessions_.find(peripheral->identifier());
-    auto* session = found != peripheralSessions_.end() ? found->second.get() : nullptr;
     for (const auto& characteristic : event.service->characteristics()) {
       const auto uuid = characteristic->uuid();
-      if (uuid == batteryLevelUuid()) {
-        batteryCharacteristic_ = characteristic;
-        if (session) session->batteryCharacteristic = characteristic;
-      } else if (uuid == vendorWriteUuid()) {
-        vendorWriteCharacteristic_ = characteristic;
-        if (session) session->vendorWriteCharacteristic = characteristic;
-      } else if (uuid == vendorNotifyUuid()) {
-        vendorNotifyCharacteristic_ = characteristic;
-        if (session) session->vendorNotifyCharacteristic = characteristic;
-      }
+      if (uuid == batteryLevelUuid())
+        session_->batteryCharacteristic = characteristic;
+      else if (uuid == vendorWriteUuid())
+        session_->vendorWriteCharacteristic = characteristic;
+      else if (uuid == vendorNotifyUuid())
+        session_->vendorNotifyCharacteristic = characteristic;
     }
   }
   pendingServiceUUIDs_.erase(event.service->uuid());
@@ -300,10 +287,6 @@ void RazerBluetoothTransport::servicesModified(const bt::PeripheralRef& peripher
       session.vendorNotifyCharacteristic.reset();
     }
   }
-  if (peripheral_ != peripheral) return;
-  batteryCharacteristic_ = session.batteryCharacteristic;
-  vendorWriteCharacteristic_ = session.vendorWriteCharacteristic;
-  vendorNotifyCharacteristic_ = session.vendorNotifyCharacteristic;
 }
 
 }  // namespace clikora

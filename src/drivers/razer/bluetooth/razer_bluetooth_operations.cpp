@@ -201,7 +201,7 @@ void RazerBluetoothTransport::readWork(const std::string& key, MouseDriverMetric
   // answered from the cache: starting one would take over the running operation.
   if ((!readBattery && !readDPI) || operationRunning()) return answer(entry.metrics());
 
-  begin(identifier, name, readBattery, readDPI,
+  begin(readBattery, readDPI, key, identifier, name,
         [this, key, entry, readBattery, readDPI,
          answer = std::move(answer)](std::optional<RazerBluetoothMetrics> result) {
           const Uptime at = timing_.now();
@@ -252,15 +252,16 @@ void RazerBluetoothTransport::writeWork(const std::string& key, std::int64_t dpi
   beginDPIWrite(dpi, stages->second, key, identifier, name, std::move(answer));
 }
 
-void RazerBluetoothTransport::begin(const std::optional<Uuid>& identifier, const std::string& name,
-                                    bool readBattery, bool readDPI, MetricsCompletion completion) {
+void RazerBluetoothTransport::begin(bool readBattery, bool readDPI, const std::string& key,
+                                    const std::optional<Uuid>& identifier, const std::string& name,
+                                    MetricsCompletion completion) {
   completion_ = std::move(completion);
   dpiWriteCompletion_ = nullptr;
   readBatteryRequested_ = readBattery;
   readDPIRequested_ = readDPI;
   requestedDPI_.reset();
   writeSnapshot_.reset();
-  activeCacheKey_ = cacheKey(identifier, name);
+  activeCacheKey_ = key;
   start(identifier, name);
 }
 

@@ -122,8 +122,9 @@ class RazerBluetoothTransport : public std::enable_shared_from_this<RazerBluetoo
   void writeWork(const std::string& key, std::int64_t dpi, const std::vector<std::int64_t>& options,
                  const std::optional<Uuid>& identifier, const std::string& name,
                  WriteCompletion answer);
-  void begin(const std::optional<Uuid>& identifier, const std::string& name, bool readBattery,
-             bool readDPI, MetricsCompletion completion);
+  void begin(bool readBattery, bool readDPI, const std::string& key,
+             const std::optional<Uuid>& identifier, const std::string& name,
+             MetricsCompletion completion);
   void beginDPIWrite(std::int64_t dpi, RazerBluetoothDPIStages snapshot, const std::string& key,
                      const std::optional<Uuid>& identifier, const std::string& name,
                      WriteCompletion completion);
@@ -144,6 +145,7 @@ class RazerBluetoothTransport : public std::enable_shared_from_this<RazerBluetoo
   void beginVendorReads();
   void invalidatePeripheralSession(const platform::bluetooth::PeripheralRef& peripheral);
   void invalidateAllPeripheralSessions();
+  void forgetCurrentPeripheral();
   [[nodiscard]] bool isCurrent(const platform::bluetooth::Peripheral& peripheral) const;
   void handleCentralEvent(const platform::bluetooth::CentralEvent& event);
   void handlePeripheralEvent(const platform::bluetooth::PeripheralRef& peripheral,
@@ -151,8 +153,7 @@ class RazerBluetoothTransport : public std::enable_shared_from_this<RazerBluetoo
   void stateUpdated(platform::bluetooth::ManagerState state);
   void servicesDiscovered(const platform::bluetooth::PeripheralRef& peripheral,
                           platform::bluetooth::Status status);
-  void characteristicsDiscovered(const platform::bluetooth::PeripheralRef& peripheral,
-                                 const platform::bluetooth::CharacteristicsDiscovered& event);
+  void characteristicsDiscovered(const platform::bluetooth::CharacteristicsDiscovered& event);
   void valueUpdated(const platform::bluetooth::ValueUpdated& event);
   void servicesModified(const platform::bluetooth::PeripheralRef& peripheral,
                         const platform::bluetooth::ServicesModified& event);
@@ -177,10 +178,8 @@ class RazerBluetoothTransport : public std::enable_shared_from_this<RazerBluetoo
   // Everything below is confined to queue_.
   platform::bluetooth::CentralRef central_;
   Subscription centralEvents_;
-  platform::bluetooth::PeripheralRef peripheral_;
-  platform::bluetooth::CharacteristicRef batteryCharacteristic_;
-  platform::bluetooth::CharacteristicRef vendorWriteCharacteristic_;
-  platform::bluetooth::CharacteristicRef vendorNotifyCharacteristic_;
+  // The session of the peripheral the transport works with, while it has one.
+  std::shared_ptr<RazerBluetoothPeripheralSession> session_;
   std::set<platform::bluetooth::GattUuid> pendingServiceUUIDs_;
   Phase phase_ = Phase::locating;
   std::optional<Uuid> targetIdentifier_;

@@ -49,13 +49,13 @@ void RazerBluetoothTransport::sendVendorRequest(const std::array<std::uint8_t, 4
 }
 
 void RazerBluetoothTransport::sendNextVendorWrite() {
-  if (!peripheral_ || !vendorWriteCharacteristic_) return finish();
+  if (!session_ || !session_->vendorWriteCharacteristic) return finish();
   if (pendingVendorWrites_.empty())
     return scheduleVendorCompletion(timing_.acknowledgementQuietTime);
   auto next = std::move(pendingVendorWrites_.front());
   pendingVendorWrites_.erase(pendingVendorWrites_.begin());
   vendorWriteOutstanding_ = true;
-  peripheral_->writeValue(next, vendorWriteCharacteristic_);
+  session_->peripheral->writeValue(next, session_->vendorWriteCharacteristic);
 }
 
 void RazerBluetoothTransport::vendorWriteAcknowledged(bt::Status status) {
