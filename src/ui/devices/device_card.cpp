@@ -14,6 +14,7 @@
 #include "ui/devices/device_data_rows.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/device_sheets.hpp"
+#include "ui/devices/hardware_control_support.hpp"
 #include "ui/devices/menu_bar_items_row.hpp"
 #include "ui/devices/technical_details.hpp"
 #include "ui/widgets/divider.hpp"
@@ -29,12 +30,6 @@ namespace {
 constexpr int kStatusPickerWidth = 130;
 constexpr int kHeaderBottomPadding = 16;
 constexpr int kPlaceholderMinimumHeight = 160;
-
-std::optional<MouseDevice> findDevice(const MouseDeviceManager& devices, const std::string& id) {
-  for (const auto& device : devices.connectedDevices.get())
-    if (device.id == id) return device;
-  return std::nullopt;
-}
 
 }  // namespace
 
@@ -112,7 +107,7 @@ DeviceCard::~DeviceCard() = default;
 
 void DeviceCard::refresh() {
   MouseDeviceManager& devices = root_.mouseDeviceManager();
-  const auto device = findDevice(devices, deviceID_);
+  const auto device = connectedDevice(devices, deviceID_);
   // A mouse that left the list is about to leave the page with this card.
   if (!device) return;
 
@@ -150,7 +145,8 @@ void DeviceCard::chooseDisplayMode(int index) {
 
 void DeviceCard::openRenameSheet() {
   MouseDeviceManager& devices = root_.mouseDeviceManager();
-  if (const auto device = findDevice(devices, deviceID_)) openRenameDeviceSheet(root_, *device);
+  if (const auto device = connectedDevice(devices, deviceID_))
+    openRenameDeviceSheet(root_, *device);
 }
 
 void DeviceCard::remove() {
