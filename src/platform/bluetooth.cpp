@@ -43,6 +43,10 @@ std::string GattUuid::toString() const {
   return isShort(uuid_.bytes()) ? full.substr(4, 4) : full;
 }
 
+bool isWanted(const std::vector<GattUuid>& wanted, const GattUuid& uuid) {
+  return wanted.empty() || std::find(wanted.begin(), wanted.end(), uuid) != wanted.end();
+}
+
 std::string_view toString(ManagerState state) {
   switch (state) {
     case ManagerState::unknown:

@@ -47,6 +47,9 @@ class GattUuid {
   Uuid uuid_;
 };
 
+// Whether `uuid` is among the UUIDs a call asks for; an empty list asks for every one.
+[[nodiscard]] bool isWanted(const std::vector<GattUuid>& wanted, const GattUuid& uuid);
+
 // Whether the system's Bluetooth can be used.
 enum class ManagerState { unknown, resetting, unsupported, unauthorized, poweredOff, poweredOn };
 

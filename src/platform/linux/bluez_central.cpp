@@ -22,14 +22,10 @@ constexpr const char* propertiesInterface = "org.freedesktop.DBus.Properties";
 const GattUuid batteryService = GattUuid::fromShort(0x180F);
 const GattUuid batteryLevel = GattUuid::fromShort(0x2A19);
 
-bool wanted(const std::vector<GattUuid>& uuids, const GattUuid& uuid) {
-  return uuids.empty() || std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
-}
-
 bool offersAny(const DeviceInfo& device, const std::vector<GattUuid>& uuids) {
   if (uuids.empty()) return true;
   return std::any_of(device.serviceUuids.begin(), device.serviceUuids.end(),
-                     [&](const GattUuid& uuid) { return wanted(uuids, uuid); });
+                     [&](const GattUuid& uuid) { return bt::isWanted(uuids, uuid); });
 }
 
 class BluezCharacteristic final : public bt::Characteristic {
@@ -566,11 +562,11 @@ void BluezCentral::completeDiscoveryLocked(const std::string& path,
   bool batteryExported = false;
   for (const auto& object : gattServices(tree_, path)) {
     batteryExported = batteryExported || object.uuid == batteryService;
-    if (wanted(uuids, object.uuid) && !known(object.path))
+    if (bt::isWanted(uuids, object.uuid) && !known(object.path))
       services.push_back(std::make_shared<BluezService>(object.path, object.uuid));
   }
   // BlueZ keeps the Battery service for itself and offers its level as Battery1.
-  if (info->hasBattery && !batteryExported && wanted(uuids, batteryService) && !known(""))
+  if (info->hasBattery && !batteryExported && bt::isWanted(uuids, batteryService) && !known(""))
     services.push_back(std::make_shared<BluezService>("", batteryService));
   handle->setServices(std::move(services));
   post(handle, bt::ServicesDiscovered{Status::success});
@@ -582,7 +578,7 @@ void BluezCentral::discoverCharacteristics(const std::shared_ptr<BluezPeripheral
   std::lock_guard lock(mutex_);
   auto list = service->ownCharacteristics();
   const auto add = [&](const std::string& path, const GattUuid& uuid) {
-    if (!wanted(uuids, uuid)) return;
+    if (!bt::isWanted(uuids, uuid)) return;
     if (std::any_of(list.begin(), list.end(), [&](const auto& c) { return c->path() == path; }))
       return;
     list.push_back(std::make_shared<BluezCharacteristic>(path, uuid));

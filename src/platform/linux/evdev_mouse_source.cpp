@@ -86,6 +86,9 @@ std::vector<InputDeviceInfo> EvdevMouseSource::devices() const {
   if (udev_ == nullptr) return found;
   udev_enumerate* enumerate = udev_enumerate_new(udev_);
   udev_enumerate_add_match_subsystem(enumerate, "input");
+  // Only event nodes are read: the inputN parents and the legacy mouseN nodes
+  // need not be looked at.
+  udev_enumerate_add_match_sysname(enumerate, "event*");
   udev_enumerate_scan_devices(enumerate);
   udev_list_entry* entry = nullptr;
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate)) {

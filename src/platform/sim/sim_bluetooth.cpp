@@ -47,9 +47,8 @@ struct SimBluetoothDeviceState {
 
   [[nodiscard]] bool offers(const std::vector<GattUuid>& serviceUuids) const {
     if (serviceUuids.empty()) return true;
-    return std::any_of(spec.services.begin(), spec.services.end(), [&](const SimGattService& s) {
-      return std::find(serviceUuids.begin(), serviceUuids.end(), s.uuid) != serviceUuids.end();
-    });
+    return std::any_of(spec.services.begin(), spec.services.end(),
+                       [&](const SimGattService& s) { return bt::isWanted(serviceUuids, s.uuid); });
   }
 };
 
@@ -78,10 +77,6 @@ using detail::SimBluetoothDeviceState;
 using detail::SimBluetoothWorld;
 using World = std::shared_ptr<SimBluetoothWorld>;
 using DeviceState = std::shared_ptr<SimBluetoothDeviceState>;
-
-bool contains(const std::vector<GattUuid>& uuids, const GattUuid& uuid) {
-  return uuids.empty() || std::find(uuids.begin(), uuids.end(), uuid) != uuids.end();
-}
 
 class SimCharacteristic final : public bt::Characteristic {
  public:
@@ -168,11 +163,17 @@ class SimPeripheral final : public bt::Peripheral,
 
   const DeviceState& device() const { return device_; }
 
+  // A host call arrives: it is recorded and the hook waiting for it runs.
+  void arrive(SimBluetoothCall call, std::optional<GattUuid> attribute, const Bytes& value);
+  // Callers hold the world's mutex. Applies the fault set for `call`: `failure` is
+  // set when a failure is to be answered, `dropped` when nothing is.
+  void applyFaultLocked(SimBluetoothCall call, std::optional<Status>& failure, bool& dropped);
+
   std::optional<std::vector<std::shared_ptr<SimService>>> servicesLocked;  // guarded
 
  private:
-  // Admits a host call: records it, runs a hook, applies faults. Returns false when
-  // nothing is to be answered; `failure` is set when a failure is to be answered.
+  // Admits a host call over the link: it arrives, then faults apply. Returns false
+  // when nothing is to be answered; `failure` is set when a failure is to be answered.
   bool admit(SimBluetoothCall call, std::optional<GattUuid> attribute, const Bytes& value,
              std::optional<Status>& failure, bool& dropped);
 
@@ -313,8 +314,8 @@ void SimPeripheral::postLocked(bt::PeripheralEvent event, std::function<void()> 
     });
 }
 
-bool SimPeripheral::admit(SimBluetoothCall call, std::optional<GattUuid> attribute,
-                          const Bytes& value, std::optional<Status>& failure, bool& dropped) {
+void SimPeripheral::arrive(SimBluetoothCall call, std::optional<GattUuid> attribute,
+                           const Bytes& value) {
   std::function<void()> hook;
   {
     std::lock_guard lock(world_->mutex);
@@ -325,19 +326,28 @@ bool SimPeripheral::admit(SimBluetoothCall call, std::optional<GattUuid> attribu
     }
   }
   if (hook) hook();
-  std::lock_guard lock(world_->mutex);
-  const bool needsLink = call != SimBluetoothCall::connect;
-  if (!isCurrentLocked() || world_->state != ManagerState::poweredOn) return false;
-  if (needsLink && !device_->connected) return false;
-  if (auto it = device_->faults.find(call); it != device_->faults.end()) {
-    auto& fault = it->second;
-    if (fault.remaining) {
-      if (*fault.remaining <= 0) return true;
-      --*fault.remaining;
-    }
-    failure = fault.status;
-    dropped = !fault.status;
+}
+
+void SimPeripheral::applyFaultLocked(SimBluetoothCall call, std::optional<Status>& failure,
+                                     bool& dropped) {
+  auto it = device_->faults.find(call);
+  if (it == device_->faults.end()) return;
+  auto& fault = it->second;
+  if (fault.remaining) {
+    if (*fault.remaining <= 0) return;
+    --*fault.remaining;
   }
+  failure = fault.status;
+  dropped = !fault.status;
+}
+
+bool SimPeripheral::admit(SimBluetoothCall call, std::optional<GattUuid> attribute,
+                          const Bytes& value, std::optional<Status>& failure, bool& dropped) {
+  arrive(call, attribute, value);
+  std::lock_guard lock(world_->mutex);
+  if (!isCurrentLocked() || world_->state != ManagerState::poweredOn || !device_->connected)
+    return false;
+  applyFaultLocked(call, failure, dropped);
   return true;
 }
 
@@ -351,7 +361,7 @@ void SimPeripheral::discoverServices(const std::vector<GattUuid>& serviceUuids) 
   postLocked(bt::ServicesDiscovered{Status::success}, [this, serviceUuids] {
     if (!servicesLocked) servicesLocked.emplace();
     for (const auto& spec : device_->spec.services) {
-      if (!contains(serviceUuids, spec.uuid)) continue;
+      if (!bt::isWanted(serviceUuids, spec.uuid)) continue;
       const bool known = std::any_of(servicesLocked->begin(), servicesLocked->end(),
                                      [&](const auto& s) { return s->uuid() == spec.uuid; });
       if (!known) servicesLocked->push_back(std::make_shared<SimService>(world_, spec.uuid));
@@ -380,7 +390,7 @@ void SimPeripheral::discoverCharacteristics(const std::vector<GattUuid>& charact
     for (const auto& spec : device_->spec.services) {
       if (spec.uuid != own->uuid()) continue;
       for (const auto& uuid : spec.characteristics) {
-        if (!contains(characteristicUuids, uuid)) continue;
+        if (!bt::isWanted(characteristicUuids, uuid)) continue;
         auto& list = own->characteristicsLocked;
         const bool known =
             std::any_of(list.begin(), list.end(), [&](const auto& c) { return c->uuid() == uuid; });
@@ -460,29 +470,14 @@ void SimCentral::connect(const bt::PeripheralRef& peripheral) {
       if (candidate == peripheral) handle = candidate;
   }
   if (!handle) return;
-  std::optional<Status> failure;
-  bool dropped = false;
   const auto& device = handle->device();
-  std::function<void()> hook;
-  {
-    std::lock_guard lock(world_->mutex);
-    world_->calls.push_back({SimBluetoothCall::connect, device->spec.identifier, {}, {}});
-    if (auto it = device->hooks.find(SimBluetoothCall::connect); it != device->hooks.end()) {
-      hook = std::move(it->second);
-      device->hooks.erase(it);
-    }
-  }
-  if (hook) hook();
+  // A connection request needs neither the link nor the radio: it waits for them.
+  handle->arrive(SimBluetoothCall::connect, std::nullopt, {});
   std::lock_guard lock(world_->mutex);
   if (!handle->isCurrentLocked()) return;
-  if (auto it = device->faults.find(SimBluetoothCall::connect); it != device->faults.end()) {
-    auto& fault = it->second;
-    if (!fault.remaining || *fault.remaining > 0) {
-      if (fault.remaining) --*fault.remaining;
-      failure = fault.status;
-      dropped = !fault.status;
-    }
-  }
+  std::optional<Status> failure;
+  bool dropped = false;
+  handle->applyFaultLocked(SimBluetoothCall::connect, failure, dropped);
   if (dropped) return;
   if (failure) return postLocked(bt::PeripheralConnectFailed{handle, *failure}, *device);
   if (device->connected) return postLocked(bt::PeripheralConnected{handle}, *device);
