@@ -118,6 +118,9 @@ class AppState final : public ObservableObject, public std::enable_shared_from_t
   void setHorizontalScrollShortcutModifier(ScrollZoomShortcutModifier modifier);
 
   // Profiles.
+  // The active profile, or none when its id names no profile; valid until the
+  // profiles change.
+  [[nodiscard]] const MouseProfile* activeMouseProfile() const;
   [[nodiscard]] std::string activeMouseProfileName() const;
   [[nodiscard]] bool canDeleteMouseProfile() const { return mouseProfiles->size() > 1; }
   Uuid addMouseProfile();

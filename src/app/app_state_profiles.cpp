@@ -17,8 +17,13 @@ std::optional<std::size_t> AppState::activeMouseProfileIndex() const {
   return std::nullopt;
 }
 
+const MouseProfile* AppState::activeMouseProfile() const {
+  const auto index = activeMouseProfileIndex();
+  return index ? &mouseProfiles->at(*index) : nullptr;
+}
+
 std::string AppState::activeMouseProfileName() const {
-  if (const auto index = activeMouseProfileIndex()) return mouseProfiles->at(*index).name;
+  if (const MouseProfile* active = activeMouseProfile()) return active->name;
   return std::string(Config::defaultMouseProfileName);
 }
 

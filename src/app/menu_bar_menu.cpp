@@ -193,15 +193,12 @@ StatusMenuEntry MenuBarManager::createToggleMenuItem(std::string_view title,
 StatusMenuEntry MenuBarManager::createProfileMenuItem() {
   const std::vector<MouseProfile>& profiles = appState_->mouseProfiles.get();
   const Uuid& activeID = appState_->activeMouseProfileID.get();
-  const auto active =
-      std::find_if(profiles.begin(), profiles.end(),
-                   [&](const MouseProfile& profile) { return profile.id == activeID; });
+  const MouseProfile* active = appState_->activeMouseProfile();
 
   StatusMenuEntry item;
   item.kind = StatusMenuEntryKind::submenu;
   item.title = "Profile";
-  item.image =
-      profileIconImage(active != profiles.end() ? active->icon() : std::string(kFallbackSymbol));
+  item.image = profileIconImage(active != nullptr ? active->icon() : std::string(kFallbackSymbol));
   for (const MouseProfile& profile : profiles) {
     StatusMenuEntry choice;
     choice.title = profileMenuTitle(profile.name);

@@ -11,7 +11,6 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include "app/app_state.hpp"
 #include "ui/features/profile_icon_grid.hpp"
@@ -119,6 +118,7 @@ ProfileManagerSheet::ProfileManagerSheet(ContentView& root, QWidget* parent)
   refresh_ = std::make_unique<ModelRefresh>(root_.mainQueue(), [this] { refresh(); });
   refresh_->observe(root_.appState());
   refresh_->observe(root_);
+  refreshBarSymbols();
   refresh();
 }
 
@@ -273,6 +273,7 @@ void ProfileManagerSheet::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange && refresh_) {
     // Every icon is drawn in the palette's colours: draw them again.
     listed_.clear();
+    refreshBarSymbols();
     refresh();
   }
 }
@@ -317,12 +318,9 @@ void ProfileManagerSheet::refresh() {
   }
 
   refreshList();
-  const auto& profiles = *state.mouseProfiles;
-  const auto active = std::find_if(profiles.begin(), profiles.end(), [&](const MouseProfile& p) {
-    return p.id == *state.activeMouseProfileID;
-  });
-  details_->setVisible(active != profiles.end());
-  if (active != profiles.end()) {
+  const MouseProfile* active = state.activeMouseProfile();
+  details_->setVisible(active != nullptr);
+  if (active != nullptr) {
     badge_->setIconName(active->icon());
     grid_->setSelectedIcon(active->icon());
   }
@@ -333,6 +331,9 @@ void ProfileManagerSheet::refresh() {
     nameField_->home(false);  // a long name shows its beginning
   }
   deleteButton_->setEnabled(state.canDeleteMouseProfile());
+}
+
+void ProfileManagerSheet::refreshBarSymbols() {
   const QColor symbolColor = palette().color(QPalette::ButtonText);
   addButton_->setIcon(SymbolRegistry::icon("plus", symbolColor, kBarSymbolSize));
   deleteButton_->setIcon(SymbolRegistry::icon("minus", symbolColor, kBarSymbolSize));

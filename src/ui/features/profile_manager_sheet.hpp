@@ -60,6 +60,8 @@ class ProfileManagerSheet final : public QDialog {
   void listSelectionChanged();
   void refresh();
   void refreshList();
+  // The bar's symbols are drawn in the palette's colours.
+  void refreshBarSymbols();
 
   ContentView& root_;
   Uuid preparedID_;

@@ -9,7 +9,6 @@
 #include <QProxyStyle>
 #include <QStyleFactory>
 #include <QStyleOptionToolButton>
-#include <algorithm>
 
 #include "app/app_state.hpp"
 #include "ui/features/profile_icon_view.hpp"
@@ -146,12 +145,9 @@ void ProfileSwitcher::refresh() {
 
 void ProfileSwitcher::refreshLabel() {
   const AppState& state = root_.appState();
-  const auto& profiles = *state.mouseProfiles;
-  const auto active = std::find_if(
-      profiles.begin(), profiles.end(),
-      [&](const MouseProfile& profile) { return profile.id == *state.activeMouseProfileID; });
-  icon_->setVisible(active != profiles.end());
-  if (active != profiles.end()) icon_->setIconName(active->icon());
+  const MouseProfile* active = state.activeMouseProfile();
+  icon_->setVisible(active != nullptr);
+  if (active != nullptr) icon_->setIconName(active->icon());
 
   chevron_->setColor(secondaryTextColor(palette()));
   int nameWidth = labelWidth - kChevronSize - kLabelSpacing;
