@@ -117,7 +117,7 @@ void BusThread::run(Work started) {
 void BusThread::callAsync(sd_bus* bus, sd_bus_message* call, ReplyHandler handler) {
   sd_bus_slot* slot = nullptr;
   if (sd_bus_call_async(bus, &slot, call, onReply, nullptr, 0) < 0) {
-    sd_bus_error failed = SD_BUS_ERROR_MAKE_CONST("org.freedesktop.DBus.Error.Failed", "not sent");
+    sd_bus_error failed{"org.freedesktop.DBus.Error.Failed", "not sent", 0};
     handler(nullptr, &failed);
     return;
   }

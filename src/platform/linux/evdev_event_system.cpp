@@ -51,11 +51,6 @@ struct EvdevEventSystem::Hop {
 namespace {
 
 constexpr int kMaxEpollEvents = 16;
-const EventMask kMouseTypes =
-    maskBit(type::leftMouseDown) | maskBit(type::leftMouseUp) | maskBit(type::rightMouseDown) |
-    maskBit(type::rightMouseUp) | maskBit(type::otherMouseDown) | maskBit(type::otherMouseUp) |
-    maskBit(type::mouseMoved) | maskBit(type::leftMouseDragged) | maskBit(type::rightMouseDragged) |
-    maskBit(type::otherMouseDragged) | maskBit(type::scrollWheel);
 
 // Collects what the taps let out, in order: events posted through a proxy come
 // before the event whose callback posted them.

@@ -56,7 +56,9 @@ void DeviceChooser::refresh() {
     QAction* item = menu_->addAction(name);
     if (checked) item->setIcon(check);
     item->setData(QString::fromStdString(id));
-    connect(item, &QAction::triggered, this, [this, id] { root_.setSelectedDeviceID(id); });
+    // Captured by a copy of its own: clang 14 refuses to capture a structured binding.
+    connect(item, &QAction::triggered, this,
+            [this, deviceID = id] { root_.setSelectedDeviceID(deviceID); });
   }
 }
 
