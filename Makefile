@@ -9,7 +9,7 @@ deps:
 run: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug --target clikora -j $(JOBS)
-	./build/debug/src/app/clikora $(ARGS)
+	./build/debug/src/composition/clikora $(ARGS)
 
 test: deps
 	cmake --preset debug >/dev/null
