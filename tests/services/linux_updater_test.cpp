@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "loopback_server.hpp"
@@ -19,6 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::LoopbackServer;
 using testing::RecordingHttpClient;
+using Phase = platform::UserUpdateCheck::Phase;
 
 struct Answers final : platform::UpdaterDelegate {
   std::vector<std::string> found;
@@ -115,6 +117,95 @@ TEST(LinuxUpdater, AUserCheckAsksTheFeedToo) {
   EXPECT_EQ(harness.answers->found, std::vector<std::string>{"2.0"});
 }
 
+TEST(LinuxUpdater, AUserCheckWithoutAFeedIsPresentedAsNotConfigured) {
+  UpdaterHarness harness;
+  auto updater = harness.make("");
+  updater->checkForUpdateInformation();
+  EXPECT_EQ(updater->userCheck()->phase, Phase::idle);  // the silent probe shows nothing
+  updater->checkForUpdates();
+  EXPECT_EQ(updater->userCheck().get(),
+            (platform::UserUpdateCheck{Phase::notConfigured, 1, "1.4.2", "", ""}));
+  updater->checkForUpdates();
+  EXPECT_EQ(updater->userCheck()->request, 2);
+}
+
+TEST(LinuxUpdater, AUserCheckIsPresentedAsCheckingThenWithItsOutcome) {
+  struct Case {
+    int status;
+    const char* feed;
+    Phase outcome;
+    const char* foundVersion;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {200, R"({"version":"1.5.0"})", Phase::updateFound, "1.5.0", ""},
+      {200, R"({"version":"1.4.2"})", Phase::upToDate, "", ""},
+      {404, R"({"version":"9.0"})", Phase::failed, "", "the update feed answered 404"},
+      {200, "<html></html>", Phase::failed, "", "the update feed could not be read"},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.feed);
+    UpdaterHarness harness;
+    harness.server.respondWith(testCase.status, testCase.feed);
+    auto updater = harness.make(harness.server.baseURL() + "/feed");
+    std::vector<Phase> phases;
+    auto seen = updater->userCheck().subscribe(
+        [&](const platform::UserUpdateCheck& check) { phases.push_back(check.phase); });
+    updater->checkForUpdates();
+    harness.settle(1);
+    EXPECT_EQ(phases, (std::vector<Phase>{Phase::idle, Phase::checking, testCase.outcome}));
+    EXPECT_EQ(updater->userCheck().get(),
+              (platform::UserUpdateCheck{testCase.outcome, 1, "1.4.2", testCase.foundVersion,
+                                         testCase.failure}));
+  }
+}
+
+TEST(LinuxUpdater, AnAskWhileAUserCheckRunsJoinsItAndTheProbeLeavesItAlone) {
+  UpdaterHarness harness;
+  harness.server.respondWith(200, R"({"version":"1.5"})");
+  harness.server.hold();
+  auto updater = harness.make(harness.server.baseURL() + "/feed");
+  updater->checkForUpdates();
+  ASSERT_TRUE(harness.server.waitForRequests(1));
+  updater->checkForUpdates();
+  EXPECT_EQ(updater->userCheck()->phase, Phase::checking);
+  EXPECT_EQ(updater->userCheck()->request, 2);
+  updater->checkForUpdateInformation();  // the probe's own request
+  ASSERT_TRUE(harness.server.waitForRequests(2));
+  harness.server.release();
+  harness.settle(2);
+  EXPECT_EQ(harness.http->sentCount(), 2u);
+  EXPECT_EQ(updater->userCheck()->phase, Phase::updateFound);
+  EXPECT_EQ(updater->userCheck()->request, 2);
+  EXPECT_EQ(harness.answers->found, (std::vector<std::string>{"1.5", "1.5"}));
+}
+
+// Fails every request with a message that quotes the address it was sent to.
+struct QuotingFailureClient final : platform::HttpClient {
+  void send(platform::HttpRequest request, Completion completion) override {
+    std::thread([&] {
+      platform::HttpResponse response;
+      response.error = "could not reach " + request.url + " in time";
+      completion(std::move(response));
+    }).join();
+  }
+};
+
+TEST(LinuxUpdater, AFailureNeverShowsTheFeedCredentialsOrQuery) {
+  sim::VirtualScheduler scheduler;
+  auto answers = std::make_shared<Answers>();
+  platform::LinuxUpdater updater(platform::LinuxUpdater::Options{
+      "https://reader:s3cret@updates.example.com/feed.json?token=abc123", "1.0",
+      scheduler.mainQueue(), std::make_shared<QuotingFailureClient>(), 5s});
+  updater.start(answers);
+  updater.checkForUpdates();
+  scheduler.runUntilIdle();
+  EXPECT_EQ(updater.userCheck()->failure,
+            "could not reach https://updates.example.com/feed.json in time");
+  ASSERT_EQ(answers->notFound.size(), 1u);
+  EXPECT_EQ(answers->notFound[0], updater.userCheck()->failure);
+}
+
 TEST(LinuxUpdater, AFeedOverPlainHttpToAnotherHostIsRefusedUnasked) {
   UpdaterHarness harness;
   auto updater = harness.make("http://updates.example.com/feed.json");
@@ -123,6 +214,11 @@ TEST(LinuxUpdater, AFeedOverPlainHttpToAnotherHostIsRefusedUnasked) {
   EXPECT_EQ(harness.http->sentCount(), 0u);
   ASSERT_EQ(harness.answers->notFound.size(), 1u);
   EXPECT_TRUE(harness.answers->notFound[0]);
+
+  updater->checkForUpdates();
+  harness.scheduler.runUntilIdle();
+  EXPECT_EQ(updater->userCheck()->phase, Phase::failed);
+  EXPECT_EQ(updater->userCheck()->failure, "the update feed must be an https address");
 }
 
 TEST(LinuxUpdater, TheFeedAddressComesFromTheBundleThenTheEnvironment) {

@@ -36,6 +36,32 @@ std::string trimmedAscii(std::string_view text) {
   return std::string(text);
 }
 
+void replaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+}
+
+// The feed address as it may be shown: without the user name and password and
+// without the query, which may carry an access token.
+std::string shownAddress(std::string_view url) {
+  std::string shown(url.substr(0, url.find_first_of("?#")));
+  const std::size_t authority = shown.find("://");
+  if (authority == std::string::npos) return shown;
+  const std::size_t hostEnd = shown.find('/', authority + 3);
+  const std::size_t at = shown.rfind('@', hostEnd);
+  if (at != std::string::npos && at > authority) shown.erase(authority + 3, at + 1 - authority - 3);
+  return shown;
+}
+
+// `error` with the feed address in its shown form, so that neither the log nor
+// the window ever carries the feed's credentials.
+std::string withoutSecrets(std::string error, std::string_view feedURL) {
+  replaceAll(error, feedURL, shownAddress(feedURL));
+  return error;
+}
+
 }  // namespace
 
 std::string LinuxUpdater::configuredFeedURL(const Bundle& bundle) {
@@ -83,27 +109,37 @@ std::optional<std::string> LinuxUpdater::feedVersion(std::string_view document) 
 
 void LinuxUpdater::check(bool userInitiated) {
   if (isInert()) {
-    if (userInitiated) logLine("Software updates are not configured");
+    if (userInitiated) {
+      logLine("Software updates are not configured");
+      presentNotConfigured(options_.currentVersion);
+    }
     return;
   }
-  auto deliver = [mainQueue = options_.mainQueue, delegate = delegate_, userInitiated](
-                     std::optional<std::string> found, std::optional<std::string> error) {
-    mainQueue->async([delegate, userInitiated, found = std::move(found), error = std::move(error)] {
-      if (userInitiated) {
-        if (found)
-          logLine("Update available: " + *found);
-        else if (error)
-          logLine("Update check failed: " + *error);
-        else
-          logLine("No update available");
-      }
-      auto strong = delegate.lock();
-      if (!strong) return;
-      if (found)
-        strong->updaterDidFindValidUpdate(UpdateItem{*found});
-      else
-        strong->updaterDidNotFindUpdate(error);
-    });
+  // A check the user asks for while one runs is answered by the running one.
+  if (userInitiated && !beginUserCheck(options_.currentVersion)) return;
+  auto deliver = [mainQueue = options_.mainQueue, delegate = delegate_, userInitiated,
+                  userCheck = userInitiated ? userCheckState() : std::weak_ptr<UserCheckState>(),
+                  feedURL = options_.feedURL](std::optional<std::string> found,
+                                              std::optional<std::string> error) {
+    if (error) error = withoutSecrets(std::move(*error), feedURL);
+    mainQueue->async(
+        [delegate, userInitiated, userCheck, found = std::move(found), error = std::move(error)] {
+          if (userInitiated) {
+            finishUserCheck(userCheck, found, error);
+            if (found)
+              logLine("Update available: " + *found);
+            else if (error)
+              logLine("Update check failed: " + *error);
+            else
+              logLine("No update available");
+          }
+          auto strong = delegate.lock();
+          if (!strong) return;
+          if (found)
+            strong->updaterDidFindValidUpdate(UpdateItem{*found});
+          else
+            strong->updaterDidNotFindUpdate(error);
+        });
   };
 
   if (checkServiceAddress(options_.feedURL) != ServiceAddressCheck::allowed) {

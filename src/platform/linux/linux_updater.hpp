@@ -19,7 +19,10 @@ namespace clikora::platform {
 // it is newer than the running version, and not found otherwise (also when the
 // feed cannot be read). It only reports; it downloads and installs nothing, so it
 // never relaunches the application. The feed must be https (http only to a
-// loopback host). Answers are delivered on the main queue.
+// loopback host). Answers are delivered on the main queue. A check the user
+// starts is presented through `userCheck()`: not configured at once when inert,
+// else checking, then up to date, the newer version, or why it failed (with the
+// feed's credentials and query left out).
 class LinuxUpdater final : public Updater {
  public:
   struct Options {

@@ -11,14 +11,26 @@ void SimUpdater::start(std::weak_ptr<platform::UpdaterDelegate> delegate) {
   ++startCount_;
 }
 
+void SimUpdater::checkForUpdates() {
+  ++userCheckCount_;
+  if (configured_) {
+    beginUserCheck(currentVersion_);
+  } else {
+    presentNotConfigured(currentVersion_);
+  }
+}
+
 void SimUpdater::reportFound(std::string displayVersion) {
-  mainQueue_->async([delegate = delegate_, version = std::move(displayVersion)] {
-    if (auto strong = delegate.lock()) strong->updaterDidFindValidUpdate({version});
-  });
+  mainQueue_->async(
+      [delegate = delegate_, userCheck = userCheckState(), version = std::move(displayVersion)] {
+        finishUserCheck(userCheck, version, std::nullopt);
+        if (auto strong = delegate.lock()) strong->updaterDidFindValidUpdate({version});
+      });
 }
 
 void SimUpdater::reportNotFound(std::optional<std::string> error) {
-  mainQueue_->async([delegate = delegate_, error = std::move(error)] {
+  mainQueue_->async([delegate = delegate_, userCheck = userCheckState(), error = std::move(error)] {
+    finishUserCheck(userCheck, std::nullopt, error);
     if (auto strong = delegate.lock()) strong->updaterDidNotFindUpdate(error);
   });
 }

@@ -15,6 +15,7 @@
 #include "ui/window/pages.hpp"
 #include "ui/window/sidebar.hpp"
 #include "ui/window/split_view_width_keeper.hpp"
+#include "ui/window/update_check_sheet.hpp"
 
 namespace clikora::ui {
 
@@ -83,9 +84,13 @@ ContentView::ContentView(RootViewModels models, Options options)
       std::make_unique<ModelRefresh>(models_.mainQueue, [this] { refreshUpdateErrorAlert(); });
   deviceRefresh_->observe(*models_.mouseDeviceManager);
   deviceRefresh_->schedule();
+  updateCheck_ = std::make_unique<UpdateCheckPresenter>(
+      models_.softwareUpdateManager->updaterController().userCheck(), imageLookup_,
+      [this](QDialog* sheet) { openSheet(sheet); });
 }
 
 ContentView::~ContentView() {
+  updateCheck_.reset();
   deviceRefresh_.reset();
   // The pages refer to this view: they go with it, even from a window that stays.
   delete splitter_.data();

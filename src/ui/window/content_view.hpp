@@ -26,10 +26,12 @@ namespace clikora::ui {
 class PageFrame;
 class Sidebar;
 class SplitViewWidthKeeper;
+class UpdateCheckPresenter;
 
 // The main window's root view: a split of the sidebar and the page of the
-// selected section, the toolbar's "Show Sidebar" button, and two alerts (the
-// click-debounce help and a failed change of a mouse). It holds the window's view
+// selected section, the toolbar's "Show Sidebar" button, two alerts (the
+// click-debounce help and a failed change of a mouse) and the updater's window
+// for the update checks the user starts. It holds the window's view
 // state; pages read the models, the state and the services through it, and it
 // announces changes of its state through objectWillChange.
 class ContentView final : public platform::RootView, public ObservableObject {
@@ -92,6 +94,7 @@ class ContentView final : public platform::RootView, public ObservableObject {
   [[nodiscard]] PageFrame* page(MainSection section) const;
   [[nodiscard]] QMessageBox* updateErrorAlert() const { return updateErrorAlert_; }
   [[nodiscard]] QMessageBox* fixHelpAlert() const { return fixHelpAlert_; }
+  [[nodiscard]] UpdateCheckPresenter& updateCheck() const { return *updateCheck_; }
 
   // "Version " and the bundle's short version, or "Version Unknown".
   [[nodiscard]] static std::string appShortVersionText(const platform::Bundle* bundle);
@@ -119,6 +122,7 @@ class ContentView final : public platform::RootView, public ObservableObject {
   QPointer<QMessageBox> updateErrorAlert_;
   QPointer<QMessageBox> fixHelpAlert_;
   std::unique_ptr<ModelRefresh> deviceRefresh_;
+  std::unique_ptr<UpdateCheckPresenter> updateCheck_;
 };
 
 }  // namespace clikora::ui
