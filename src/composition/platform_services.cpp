@@ -58,7 +58,10 @@ PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue) 
   services.defaults = std::make_shared<sim::MemoryUserDefaults>();
   services.accessibility = std::make_unique<sim::SimAccessibility>(true);
   services.loginItem = std::make_unique<sim::SimLoginItem>();
-  services.updater = std::make_shared<sim::SimUpdater>(mainQueue);
+  // A simulated run has no update feed: a check the user starts says so.
+  auto updater = std::make_shared<sim::SimUpdater>(mainQueue);
+  updater->setConfigured(false);
+  services.updater = updater;
   services.events = std::make_unique<sim::SimEventSystem>();
   services.frontmostApplication = std::make_unique<sim::SimFrontmostApplication>();
   auto hidDevices = std::make_shared<sim::SimHidRegistry>(mainQueue);
