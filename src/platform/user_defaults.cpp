@@ -229,4 +229,8 @@ std::optional<StringArrayMap> UserDefaults::stringArrayMapValue(std::string_view
   return exactly<StringArrayMap>(object(key));
 }
 
+std::string unreadableValueKey(std::string_view key, Date now) {
+  return std::string(key) + ".unreadable." + now.iso8601();
+}
+
 }  // namespace clikora::platform

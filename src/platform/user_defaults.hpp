@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/date.hpp"
+
 namespace clikora::platform {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -57,5 +59,11 @@ class UserDefaults {
   }
   void setData(std::string_view key, Bytes value) { set(key, DefaultsValue{std::move(value)}); }
 };
+
+// The key under which a stored value that could not be read is kept, so that
+// nothing the user had is lost when its key is given a fresh value: the key,
+// ".unreadable." and the ISO 8601 time it was set aside, e.g.
+// "mouseProfiles.unreadable.2026-12-14T05:46:00.250Z".
+[[nodiscard]] std::string unreadableValueKey(std::string_view key, Date now);
 
 }  // namespace clikora::platform

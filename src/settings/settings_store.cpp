@@ -61,9 +61,9 @@ std::optional<std::string> storedText(const platform::DefaultsValue& value) {
   return std::nullopt;
 }
 
-void keepUnreadable(platform::UserDefaults& defaults, const platform::DefaultsValue& value,
-                    std::string_view prefix, std::string_view what, Date now) {
-  const std::string backupKey = std::string(prefix) + now.iso8601();
+void keepUnreadable(platform::UserDefaults& defaults, std::string_view key,
+                    const platform::DefaultsValue& value, std::string_view what, Date now) {
+  const std::string backupKey = platform::unreadableValueKey(key, now);
   defaults.set(backupKey, value);
   logLine("Unreadable " + std::string(what) + " replaced; the stored value is kept under " +
           backupKey);
@@ -96,7 +96,7 @@ std::vector<MouseProfile> SettingsStore::loadMouseProfiles(platform::UserDefault
   if (const auto text = storedText(*stored)) {
     if (auto profiles = decodeMouseProfiles(*text)) return std::move(*profiles);
   }
-  keepUnreadable(defaults, *stored, mouseProfilesBackupKeyPrefix, "profile list", now);
+  keepUnreadable(defaults, Config::mouseProfilesKey, *stored, "profile list", now);
   return {};
 }
 
@@ -115,8 +115,12 @@ MouseActivityStats SettingsStore::loadMouseActivityStats(platform::UserDefaults&
   if (const auto text = storedText(*stored)) {
     if (auto stats = decodeMouseActivityStats(*text)) return std::move(*stats);
   }
-  keepUnreadable(defaults, *stored, mouseActivityStatsBackupKeyPrefix, "activity statistics", now);
-  return {};
+  keepUnreadable(defaults, mouseActivityStatsKey, *stored, "activity statistics", now);
+  // Fresh statistics take the unreadable value's place at once, so the next start
+  // reads them instead of keeping the same value once more.
+  MouseActivityStats fresh;
+  storeMouseActivityStats(defaults, fresh);
+  return fresh;
 }
 
 bool SettingsStore::storeMouseActivityStats(platform::UserDefaults& defaults,

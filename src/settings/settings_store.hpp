@@ -17,8 +17,8 @@ class UserDefaults;
 
 // Reading and writing the stored profile list ("mouseProfiles") and activity
 // statistics ("mouseActivityStats"). Stored bytes that cannot be read are copied,
-// as they were, to a backup key before the caller replaces them, so nothing the
-// user had is destroyed.
+// as they were, to a backup key (platform::unreadableValueKey) before they are
+// replaced, so nothing the user had is destroyed and each is kept only once.
 struct SettingsStore {
   SettingsStore() = delete;
 
@@ -46,7 +46,8 @@ struct SettingsStore {
                                  const std::vector<MouseProfile>& profiles);
 
   // The stored statistics; empty when none are stored or when they cannot be
-  // read, in which case the stored value is first kept under a backup key.
+  // read, in which case the stored value is kept under a backup key and empty
+  // statistics are stored in its place.
   static MouseActivityStats loadMouseActivityStats(platform::UserDefaults& defaults, Date now);
   static bool storeMouseActivityStats(platform::UserDefaults& defaults,
                                       const MouseActivityStats& stats);

@@ -1,11 +1,17 @@
 #include "platform/linux/file_user_defaults.hpp"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
 #include <limits>
 #include <map>
@@ -15,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/json.hpp"
 #include "base/thread_serial_queue.hpp"
 #include "platform/sim/virtual_scheduler.hpp"
 #include "temp_directory.hpp"
@@ -26,6 +33,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 
@@ -79,6 +87,11 @@ bool sameValue(const DefaultsValue& left, const DefaultsValue& right) {
     return std::bit_cast<std::uint64_t>(*leftDouble) == std::bit_cast<std::uint64_t>(*rightDouble);
   }
   return left == right;
+}
+
+// True when a line holds nothing that could disturb a terminal or a log reader.
+bool isPrintableAscii(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 Bytes everyByte() {
@@ -226,21 +239,11 @@ TEST_F(FileUserDefaultsTest, AnUndecodableFileIsMovedAsideAndTheStoreStartsEmpty
       {"not JSON", R"({"k": )"},
       {"empty file", ""},
       {"top level array", "[]"},
-      {"value without type tag", R"({"k": true})"},
-      {"two type tags", R"({"k": {"bool": true, "integer": 1}})"},
-      {"unknown type tag", R"({"k": {"colour": "red"}})"},
-      {"wrong type under tag", R"({"k": {"bool": 1}})"},
-      {"integer out of range", R"({"k": {"integer": 9223372036854775808}})"},
-      {"fraction as integer", R"({"k": {"integer": 1.5}})"},
-      {"double as other text", R"({"k": {"double": "1.5"}})"},
-      {"base64 of wrong length", R"({"k": {"data": "abc"}})"},
-      {"base64 with bad character", R"({"k": {"data": "ab!="}})"},
-      {"map of numbers", R"({"k": {"stringMap": {"a": 1}}})"},
-      {"array map of texts", R"({"k": {"stringArrayMap": {"a": "b"}}})"},
-      {"array of numbers", R"({"k": {"stringArray": [1]}})"},
-      {"nested too deeply", R"({"k": {"stringArray": [[[[[[[[["x"]]]]]]]]]}})"},
-      {"invalid UTF-8", "{\"k\": {\"string\": \"\xFF\"}}"},
-      {"one bad entry among good ones", R"({"good": {"bool": true}, "k": {"bool": "yes"}})"},
+      {"top level string", R"("k")"},
+      {"nested too deeply", R"({"good": {"bool": true}, "k": {"stringArray": )" +
+                                std::string(40, '[') + std::string(40, ']') + "}}"},
+      {"invalid UTF-8", "{\"good\": {\"bool\": true}, \"k\": {\"string\": \"\xFF\"}}"},
+      {"text after the document", R"({"good": {"bool": true}} {"k": {"bool": true}})"},
   };
   for (const auto& [name, contents] : cases) {
     SCOPED_TRACE(name);
@@ -281,18 +284,162 @@ TEST_F(FileUserDefaultsTest, AnEarlierBackupIsNeverOverwritten) {
   EXPECT_THAT(lines(), SizeIs(2));
 }
 
-TEST_F(FileUserDefaultsTest, AnUnreadableFileIsMovedAside) {
-  // A directory in the file's place cannot be read as a file.
-  fs::create_directories(file());
-  testing::writeFile(file() / "inside", "kept");
+TEST_F(FileUserDefaultsTest, OneUnreadableEntryIsSetAsideAndEveryOtherEntryIsKept) {
+  const std::string backupKey = "k.unreadable.2026-12-14T05:46:00.250Z";
+  struct Case {
+    const char* name;
+    std::string entry;
+  };
+  // Each value holds a marker that must never reach the reported line.
+  const std::vector<Case> cases = {
+      {"value without type tag", R"("MARKER")"},
+      {"two type tags", R"({"bool": true, "string": "MARKER"})"},
+      {"unknown type tag", R"({"MARKER": "red"})"},
+      {"wrong type under tag", R"({"bool": "MARKER"})"},
+      {"integer out of range", R"({"integer": 9223372036854775808})"},
+      {"fraction as integer", R"({"integer": 1.5})"},
+      {"double as other text", R"({"double": "MARKER"})"},
+      {"base64 of wrong length", R"({"data": "MARKER="})"},
+      {"base64 with bad character", R"({"data": "MARK!=ER"})"},
+      {"map of numbers", R"({"stringMap": {"MARKER": 1}})"},
+      {"array map of texts", R"({"stringArrayMap": {"a": "MARKER"}})"},
+      {"array of numbers", R"({"stringArray": ["MARKER", 1]})"},
+      {"nested arrays", R"({"stringArray": [[[[["MARKER"]]]]]})"},
+  };
+  for (const auto& [name, entry] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    writeStoredFile(R"({"good": {"bool": true}, "k": )" + entry +
+                    R"(, "other": {"stringArray": ["a", "b"]}})");
+    const auto before = lines().size();
 
-  auto defaults = open();
+    auto defaults = open();
 
-  ASSERT_THAT(lines(), SizeIs(1));
-  EXPECT_THAT(lines()[0], HasSubstr("could not be read"));
-  EXPECT_EQ(testing::readFile(directory() / kBackupName / "inside"), "kept");
-  defaults->setString("k", "v");
-  EXPECT_EQ(open()->stringValue("k"), "v");
+    EXPECT_TRUE(defaults->boolValue("good"));
+    EXPECT_EQ(defaults->stringArrayValue("other"), (StringArray{"a", "b"}));
+    EXPECT_FALSE(defaults->contains("k"));
+    // The unreadable value is kept whole, as the JSON text it had in the file.
+    const auto kept = defaults->dataValue(backupKey);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(json::parse(std::string(kept->begin(), kept->end())), json::parse(entry));
+
+    const auto reported = lines();
+    ASSERT_EQ(reported.size(), before + 1);
+    EXPECT_THAT(reported.back(), HasSubstr("\"k\""));
+    EXPECT_THAT(reported.back(), HasSubstr(backupKey));
+    EXPECT_THAT(reported.back(), Not(HasSubstr("MARK")));
+
+    // The file is rewritten at once; the next start reads it without a word.
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
+    auto restarted = open();
+    EXPECT_TRUE(restarted->boolValue("good"));
+    EXPECT_EQ(restarted->dataValue(backupKey), kept);
+    EXPECT_THAT(lines(), SizeIs(before + 1));
+  }
+}
+
+TEST_F(FileUserDefaultsTest, ReportedKeysAreEscapedAndAValueNeverShown) {
+  writeStoredFile("{\"\\u001b[2Jpasted\\n\xC3\xA9\": {\"integer\": \"MARKER\"}}");
+
+  open();
+
+  const auto reported = lines();
+  ASSERT_THAT(reported, SizeIs(1));
+  EXPECT_THAT(reported[0], HasSubstr(R"("\u001b[2Jpasted\n\u00e9")"));
+  EXPECT_THAT(reported[0], Not(HasSubstr("MARKER")));
+  EXPECT_TRUE(isPrintableAscii(reported[0]));
+}
+
+TEST_F(FileUserDefaultsTest, ADecodingErrorNamesItsKindAndOffsetButNoByteOfTheFile) {
+  struct Case {
+    const char* name;
+    std::string contents;
+    std::string expected;
+  };
+  // Every file holds the marker "KEEP" near the error, where the parser has just
+  // read it, and some hold bytes that would disturb a terminal.
+  const std::vector<Case> cases = {
+      {"invalid UTF-8", "{\"k\": {\"string\": \"KEEP\xff\"}}", "invalid UTF-8 at byte offset 22"},
+      {"control character", "{\"k\": \"KEEP\x1b[31m\"}", "unescaped control character"},
+      {"unterminated string", R"({"k": "KEEP)", "unterminated string at byte offset 11"},
+      {"bad escape", R"({"k": "KEEP\q"})", "invalid escape in a string at byte offset 12"},
+      {"invalid literal", R"({"k": KEEP})", "invalid literal at byte offset 6"},
+      {"invalid number", R"({"k": -KEEP})", "invalid number at byte offset 7"},
+      {"number out of range", R"({"KEEP": {"double": 1e99999}})", "number out of range"},
+      {"missing value", R"({"KEEP": })", "syntax error at byte offset 9"},
+      {"cut short", R"({"KEEP": {"bool": true})", "unexpected end of text at byte offset 23"},
+      {"not an object", R"(["KEEP"])", "not a JSON object"},
+      {"nested too deeply", std::string(40, '[') + "\"KEEP\"",
+       "nested too deeply at byte offset 32"},
+  };
+  for (const auto& [name, contents, expected] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    writeStoredFile(contents);
+    const auto before = lines().size();
+
+    open();
+
+    const auto reported = lines();
+    ASSERT_EQ(reported.size(), before + 1);
+    EXPECT_THAT(reported.back(), HasSubstr(expected));
+    EXPECT_THAT(reported.back(), Not(HasSubstr("KEEP")));
+    EXPECT_TRUE(isPrintableAscii(reported.back()));
+    EXPECT_EQ(testing::readFile(directory() / kBackupName), contents);
+  }
+}
+
+TEST_F(FileUserDefaultsTest, SomethingOtherThanARegularFileIsLeftAsItIsAndNeverSavedOver) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    std::function<bool()> unchanged;
+    const char* described;
+  };
+  const std::vector<Case> cases = {
+      {"named pipe", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); },
+       [&] { return fs::is_fifo(fs::symlink_status(file())); }, "named pipe (FIFO)"},
+      {"directory",
+       [&] {
+         fs::create_directories(file());
+         testing::writeFile(file() / "inside", "kept");
+       },
+       [&] { return testing::readFile(file() / "inside") == "kept"; }, "directory"},
+      {"link to a device", [&] { fs::create_symlink("/dev/null", file()); },
+       [&] { return fs::is_symlink(file()) && fs::read_symlink(file()) == "/dev/null"; },
+       "character device"},
+  };
+  for (const auto& [name, make, unchanged, described] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    fs::create_directories(directory());
+    make();
+    const auto before = lines().size();
+
+    // On another thread with a generous bound: opening a named pipe for reading
+    // would wait for a writer for ever, and the test must fail rather than hang.
+    auto opening = std::async(std::launch::async, [this] { return open(); });
+    if (opening.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "opening the store blocked";
+      const int writer = ::open(file().c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      if (writer >= 0) ::close(writer);  // lets a reader blocked in open() go on
+    }
+    auto defaults = opening.get();
+
+    const auto reported = lines();
+    ASSERT_EQ(reported.size(), before + 1);
+    EXPECT_THAT(reported.back(), HasSubstr(file().string()));
+    EXPECT_THAT(reported.back(), HasSubstr(described));
+    EXPECT_THAT(reported.back(), HasSubstr("not a regular file"));
+    EXPECT_THAT(reported.back(), HasSubstr("not saved"));
+
+    // Settings work in memory; nothing is written over what is there.
+    defaults->setBool("k", true);
+    EXPECT_TRUE(defaults->boolValue("k"));
+    EXPECT_TRUE(unchanged());
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
+    EXPECT_THAT(lines().back(), HasSubstr("not saved"));
+  }
 }
 
 TEST_F(FileUserDefaultsTest, AnUnusableDirectoryIsReportedAndNothingIsOverwritten) {

@@ -103,9 +103,38 @@ TEST_F(SettingsStoreTest, ActivityStatisticsStoreLoadAndBackup) {
   EXPECT_EQ(SettingsStore::loadMouseActivityStats(defaults_, kNow), MouseActivityStats{});
   const std::string backupKey =
       std::string(SettingsStore::mouseActivityStatsBackupKeyPrefix) + kNow.iso8601();
-  const std::vector<sim::MemoryUserDefaults::Write> expected = {{backupKey, unreadable}};
+  const std::vector<sim::MemoryUserDefaults::Write> expected = {
+      {backupKey, unreadable},
+      {std::string(SettingsStore::mouseActivityStatsKey),
+       DefaultsValue{bytes(*SettingsStore::encodeMouseActivityStats(MouseActivityStats{}))}}};
   EXPECT_EQ(defaults_.writes(), expected);
   EXPECT_EQ(lines_.size(), 1u);
+}
+
+TEST_F(SettingsStoreTest, UnreadableStatisticsAreKeptOnceOverManyStarts) {
+  const std::vector<DefaultsValue> unreadable = {
+      DefaultsValue{bytes(R"({"protectedClicks":1})")},
+      DefaultsValue{bytes("{\"logs\":[\"\xff")},
+      DefaultsValue{std::string("{}")},
+      DefaultsValue{std::int64_t{7}},
+  };
+  for (const DefaultsValue& stored : unreadable) {
+    sim::MemoryUserDefaults defaults;
+    defaults.set(SettingsStore::mouseActivityStatsKey, stored);
+
+    for (int start = 0; start < 3; ++start) {
+      EXPECT_EQ(SettingsStore::loadMouseActivityStats(defaults, kNow.adding(60.0 * start)),
+                MouseActivityStats{});
+    }
+
+    std::vector<std::string> backups;
+    for (const auto& write : defaults.writes())
+      if (write.key.starts_with(SettingsStore::mouseActivityStatsBackupKeyPrefix))
+        backups.push_back(write.key);
+    ASSERT_EQ(backups.size(), 1u);
+    EXPECT_EQ(defaults.object(backups.front()), stored);
+  }
+  EXPECT_EQ(lines_.size(), unreadable.size());
 }
 
 TEST_F(SettingsStoreTest, MissingStatisticsLoadEmpty) {

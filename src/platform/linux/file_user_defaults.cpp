@@ -13,12 +13,14 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
 
 #include "base/json.hpp"
 #include "base/thread_serial_queue.hpp"
+#include "platform/user_defaults_document.hpp"
 
 namespace clikora::platform {
 namespace {
@@ -30,226 +32,9 @@ constexpr std::string_view kTempMarker = ".tmp-";
 constexpr std::string_view kCorruptMarker = ".corrupt-";
 // Settings are small; anything far larger is not a file we wrote.
 constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
-// The deepest value is a map of string arrays: file, entry, map, array.
-constexpr std::size_t kMaxDepth = 8;
-
-// Type tags of the stored form: each entry is an object with exactly one of these.
-constexpr std::string_view kBoolTag = "bool";
-constexpr std::string_view kIntegerTag = "integer";
-constexpr std::string_view kDoubleTag = "double";
-constexpr std::string_view kStringTag = "string";
-constexpr std::string_view kDataTag = "data";
-constexpr std::string_view kStringArrayTag = "stringArray";
-constexpr std::string_view kStringMapTag = "stringMap";
-constexpr std::string_view kStringArrayMapTag = "stringArrayMap";
-
-// JSON has no infinities or NaN, so those doubles are written as these texts.
-constexpr std::string_view kNaN = "NaN";
-constexpr std::string_view kInfinity = "Infinity";
-constexpr std::string_view kNegativeInfinity = "-Infinity";
-
-class FormatError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 std::string errnoText(int error) {
   return std::generic_category().message(error);
-}
-
-// Base64 (RFC 4648, with padding) --------------------------------------------
-
-constexpr std::string_view kBase64Alphabet =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-std::string encodeBase64(const Bytes& bytes) {
-  std::string text;
-  text.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t index = 0;
-  for (; index + 3 <= bytes.size(); index += 3) {
-    const std::uint32_t group = (std::uint32_t{bytes[index]} << 16) |
-                                (std::uint32_t{bytes[index + 1]} << 8) | bytes[index + 2];
-    text += kBase64Alphabet[(group >> 18) & 63];
-    text += kBase64Alphabet[(group >> 12) & 63];
-    text += kBase64Alphabet[(group >> 6) & 63];
-    text += kBase64Alphabet[group & 63];
-  }
-  const std::size_t rest = bytes.size() - index;
-  if (rest > 0) {
-    std::uint32_t group = std::uint32_t{bytes[index]} << 16;
-    if (rest == 2) group |= std::uint32_t{bytes[index + 1]} << 8;
-    text += kBase64Alphabet[(group >> 18) & 63];
-    text += kBase64Alphabet[(group >> 12) & 63];
-    text += rest == 2 ? kBase64Alphabet[(group >> 6) & 63] : '=';
-    text += '=';
-  }
-  return text;
-}
-
-int base64Digit(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-Bytes decodeBase64(std::string_view text) {
-  if (text.size() % 4 != 0) throw FormatError("data is not valid base64");
-  Bytes bytes;
-  bytes.reserve(text.size() / 4 * 3);
-  for (std::size_t index = 0; index < text.size(); index += 4) {
-    const bool last = index + 4 == text.size();
-    std::size_t padding = 0;
-    if (last && text[index + 3] == '=') padding = text[index + 2] == '=' ? 2 : 1;
-    std::uint32_t group = 0;
-    for (std::size_t offset = 0; offset < 4; ++offset) {
-      int digit = 0;
-      if (offset < 4 - padding) {
-        digit = base64Digit(text[index + offset]);
-        if (digit < 0) throw FormatError("data is not valid base64");
-      }
-      group = (group << 6) | static_cast<std::uint32_t>(digit);
-    }
-    bytes.push_back(static_cast<std::uint8_t>(group >> 16));
-    if (padding < 2) bytes.push_back(static_cast<std::uint8_t>(group >> 8));
-    if (padding < 1) bytes.push_back(static_cast<std::uint8_t>(group));
-  }
-  return bytes;
-}
-
-// Stored form ------------------------------------------------------------------
-
-template <typename... Ts>
-struct Overloaded : Ts... {
-  using Ts::operator()...;
-};
-template <typename... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
-
-json::Value tagged(std::string_view tag, json::Value value) {
-  json::Value entry = json::Value::object();
-  entry[std::string(tag)] = std::move(value);
-  return entry;
-}
-
-json::Value encodeDouble(double value) {
-  if (std::isnan(value)) return std::string(kNaN);
-  if (std::isinf(value)) return std::string(value > 0 ? kInfinity : kNegativeInfinity);
-  return value;
-}
-
-json::Value encodeEntry(const DefaultsValue& value) {
-  return std::visit(Overloaded{
-                        [](bool stored) { return tagged(kBoolTag, stored); },
-                        [](std::int64_t stored) { return tagged(kIntegerTag, stored); },
-                        [](double stored) { return tagged(kDoubleTag, encodeDouble(stored)); },
-                        [](const std::string& stored) { return tagged(kStringTag, stored); },
-                        [](const Bytes& stored) { return tagged(kDataTag, encodeBase64(stored)); },
-                        [](const StringArray& stored) { return tagged(kStringArrayTag, stored); },
-                        [](const StringMap& stored) {
-                          json::Value map = json::Value::object();
-                          for (const auto& [key, text] : stored) map[key] = text;
-                          return tagged(kStringMapTag, std::move(map));
-                        },
-                        [](const StringArrayMap& stored) {
-                          json::Value map = json::Value::object();
-                          for (const auto& [key, texts] : stored) map[key] = texts;
-                          return tagged(kStringArrayMapTag, std::move(map));
-                        },
-                    },
-                    value);
-}
-
-std::string encodeFile(const std::map<std::string, DefaultsValue, std::less<>>& values) {
-  json::Value file = json::Value::object();
-  for (const auto& [key, value] : values) file[key] = encodeEntry(value);
-  // Text that is not valid UTF-8 is replaced rather than refused, so a save never fails on it.
-  return file.dump(2, ' ', false, json::Value::error_handler_t::replace) + "\n";
-}
-
-std::string readString(const json::Value& value) {
-  if (!value.is_string()) throw FormatError("expected a string");
-  return value.get<std::string>();
-}
-
-StringArray readStringArray(const json::Value& value) {
-  if (!value.is_array()) throw FormatError("expected an array of strings");
-  StringArray texts;
-  texts.reserve(value.size());
-  for (const auto& element : value) texts.push_back(readString(element));
-  return texts;
-}
-
-std::int64_t readInteger(const json::Value& value) {
-  if (value.is_number_unsigned()) {
-    const auto raw = value.get<std::uint64_t>();
-    if (raw > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-      throw FormatError("integer out of range");
-    return static_cast<std::int64_t>(raw);
-  }
-  if (value.is_number_integer()) return value.get<std::int64_t>();
-  throw FormatError("expected an integer");
-}
-
-double readDouble(const json::Value& value) {
-  if (value.is_number()) return value.get<double>();
-  if (value.is_string()) {
-    const auto& text = value.get_ref<const std::string&>();
-    if (text == kNaN) return std::numeric_limits<double>::quiet_NaN();
-    if (text == kInfinity) return std::numeric_limits<double>::infinity();
-    if (text == kNegativeInfinity) return -std::numeric_limits<double>::infinity();
-  }
-  throw FormatError("expected a number");
-}
-
-DefaultsValue decodeEntry(const json::Value& entry) {
-  if (!entry.is_object() || entry.size() != 1)
-    throw FormatError("expected an object with one type tag");
-  const auto first = entry.begin();
-  const std::string& tag = first.key();
-  const json::Value& value = first.value();
-  if (tag == kBoolTag) {
-    if (!value.is_boolean()) throw FormatError("expected a boolean");
-    return value.get<bool>();
-  }
-  if (tag == kIntegerTag) return readInteger(value);
-  if (tag == kDoubleTag) return readDouble(value);
-  if (tag == kStringTag) return readString(value);
-  if (tag == kDataTag) return decodeBase64(readString(value));
-  if (tag == kStringArrayTag) return readStringArray(value);
-  if (tag == kStringMapTag || tag == kStringArrayMapTag) {
-    if (!value.is_object()) throw FormatError("expected an object");
-    if (tag == kStringMapTag) {
-      StringMap map;
-      for (const auto& [key, text] : value.items()) map.emplace(key, readString(text));
-      return map;
-    }
-    StringArrayMap map;
-    for (const auto& [key, texts] : value.items()) map.emplace(key, readStringArray(texts));
-    return map;
-  }
-  throw FormatError("unknown type tag \"" + tag + "\"");
-}
-
-std::map<std::string, DefaultsValue, std::less<>> decodeFile(std::string_view text) {
-  json::Value file;
-  try {
-    file = json::parse(text, kMaxDepth);
-  } catch (const json::DecodeError& error) {
-    throw FormatError(error.what());
-  }
-  if (!file.is_object()) throw FormatError("expected an object at the top level");
-  std::map<std::string, DefaultsValue, std::less<>> values;
-  for (const auto& [key, entry] : file.items()) {
-    try {
-      values.emplace(key, decodeEntry(entry));
-    } catch (const FormatError& error) {
-      throw FormatError(std::string(error.what()) + " at key \"" + key + "\"");
-    }
-  }
-  return values;
 }
 
 // Files ------------------------------------------------------------------------
@@ -270,18 +55,45 @@ class FileDescriptor {
   int fd_;
 };
 
-// The whole file, or the errno that stopped reading it (ENOENT when it does not exist).
+// The whole file; or the errno that stopped reading it (ENOENT when it does not
+// exist); or, for something other than a regular file, what it is.
 struct ReadResult {
   std::string text;
   int error = 0;
   bool tooLarge = false;
+  std::optional<std::string_view> specialFile;
 };
+
+std::string_view fileTypeName(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a named pipe (FIFO)";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a special file";
+}
 
 ReadResult readWholeFile(const fs::path& path) {
   ReadResult result;
-  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Opening a named pipe would otherwise wait for a writer for ever, and a
+  // terminal must not become the process's controlling one. A symbolic link is
+  // followed: dotfile managers link settings files, and what it leads to is
+  // checked like the file itself.
+  FileDescriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat status {};
   if (file.get() < 0) {
     result.error = errno;
+    // A socket cannot be opened at all; it is named like any other special file.
+    if (result.error != ENOENT && ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+      result.specialFile = fileTypeName(status.st_mode);
+    return result;
+  }
+  if (::fstat(file.get(), &status) != 0) {
+    result.error = errno;
+    return result;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    result.specialFile = fileTypeName(status.st_mode);
     return result;
   }
   std::array<char, 64 * 1024> buffer{};
@@ -300,6 +112,15 @@ ReadResult readWholeFile(const fs::path& path) {
     result.text.append(buffer.data(), static_cast<std::size_t>(count));
   }
   return result;
+}
+
+// A stored key as it can be shown in one terminal line: quoted, with control and
+// non-ASCII characters escaped, and cut short when very long.
+std::string printableKey(std::string_view key) {
+  constexpr std::size_t kMaxShown = 120;
+  const bool cut = key.size() > kMaxShown;
+  const json::Value text = std::string(key.substr(0, kMaxShown));
+  return text.dump(-1, ' ', true, json::Value::error_handler_t::replace) + (cut ? "..." : "");
 }
 
 bool writeAll(int fd, const std::string& text) {
@@ -457,15 +278,39 @@ void FileUserDefaults::load() {
   }
 
   const ReadResult read = readWholeFile(filePath_);
-  if (read.error == ENOENT) return;  // first run: nothing stored yet
+  if (read.error == ENOENT && !read.specialFile) return;  // first run: nothing stored yet
+  if (read.specialFile) {
+    // Whatever is there is the user's; it is neither read, moved nor replaced.
+    saveBlocked_ = true;
+    blockedReason_ = "is " + std::string(*read.specialFile) + ", not a regular file";
+    report("clikora: settings file " + filePath_.string() + " " + blockedReason_ +
+           "; left it untouched. Settings are kept in memory for this run and are not saved");
+    return;
+  }
   if (read.tooLarge) return moveAside("larger than " + std::to_string(kMaxFileSize) + " bytes");
   if (read.error != 0) return moveAside(errnoText(read.error));
-  try {
-    values_ = decodeFile(read.text);
-  } catch (const FormatError& decodeError) {
-    values_.clear();
-    moveAside(decodeError.what());
+
+  DecodedDefaultsDocument document = decodeDefaultsDocument(read.text);
+  if (document.notADocument) return moveAside("not a settings document: " + *document.notADocument);
+  values_ = std::move(document.values);
+  for (const UnreadableDefaultsEntry& entry : document.unreadable) setAside(entry);
+  if (!document.unreadable.empty()) {
+    // The file is rewritten at once without the unreadable entries, which are
+    // kept under their new keys, so a later start does not set them aside again.
+    ++changeCount_;
+    scheduleSave();
   }
+}
+
+void FileUserDefaults::setAside(const UnreadableDefaultsEntry& entry) {
+  const std::string stem = unreadableValueKey(entry.key, clock_->now());
+  std::string key = stem;
+  for (int attempt = 2; values_.contains(key); ++attempt)
+    key = stem + "-" + std::to_string(attempt);
+  values_.emplace(key, Bytes(entry.storedText.begin(), entry.storedText.end()));
+  report("clikora: settings entry " + printableKey(entry.key) + " in " + filePath_.string() +
+         " could not be read (" + entry.reason + "); its stored value is kept under " +
+         printableKey(key) + " and the setting starts from its default");
 }
 
 void FileUserDefaults::moveAside(const std::string& reason) {
@@ -476,6 +321,7 @@ void FileUserDefaults::moveAside(const std::string& reason) {
     if (errno != EEXIST || attempt > 100) {
       const std::string moveError = errnoText(errno);
       saveBlocked_ = true;
+      blockedReason_ = "could not be read or moved aside";
       report("clikora: settings file " + filePath_.string() + " could not be read (" + reason +
              ") nor moved aside (" + moveError +
              "); using empty settings and leaving the file untouched");
@@ -497,11 +343,10 @@ void FileUserDefaults::save() {
     // A save from another thread may already have written this change.
     if (changeCount_ == savedCount_) return;
     count = changeCount_;
-    text = encodeFile(values_);
+    text = encodeDefaultsDocument(values_);
   }
   if (saveBlocked_) {
-    report("clikora: settings not saved: " + filePath_.string() +
-           " could not be read or moved aside earlier");
+    report("clikora: settings not saved: " + filePath_.string() + " " + blockedReason_);
     return;
   }
   std::string error;

@@ -14,6 +14,7 @@
 #include "base/clock.hpp"
 #include "base/task_queue.hpp"
 #include "platform/user_defaults.hpp"
+#include "platform/user_defaults_document.hpp"
 
 namespace clikora::platform {
 
@@ -30,10 +31,17 @@ namespace clikora::platform {
 // last change to reach the disk. Without one, each change is saved before the
 // call returns.
 //
-// A file that cannot be read or decoded is moved aside to
-// `defaults.json.corrupt-<UTC time>`, one line is reported, and the store starts
-// empty. A failed save is reported in one line; the value stays in memory and is
-// saved again with the next change.
+// Entries are read one by one: an entry that cannot be decoded is kept, as its
+// JSON text, under `<key>.unreadable.<ISO 8601 time>` (see unreadableValueKey),
+// one line naming the key (never the value) is reported, and every other entry
+// is read as usual. A file that cannot be read, or text that is not a settings
+// document at all, is moved aside unchanged to `defaults.json.corrupt-<UTC time>`,
+// one line is reported, and the store starts empty. Something other than a
+// regular file at the path (a named pipe, a directory, a device) is never opened
+// for more than a look, moved or replaced: the store then lives in memory only
+// and says so. A failed save is reported in one line; the value stays in memory
+// and is saved again with the next change. Reported lines give the kind and byte
+// offset of a decoding error and never quote the file's contents.
 class FileUserDefaults final : public UserDefaults {
  public:
   static constexpr std::string_view kFileName = "defaults.json";
@@ -81,6 +89,7 @@ class FileUserDefaults final : public UserDefaults {
 
   void load();
   void moveAside(const std::string& reason);
+  void setAside(const UnreadableDefaultsEntry& entry);
   void scheduleSave();
   void save();
   SaveResult writeFile(const std::string& text, std::string& error) const;
@@ -95,14 +104,16 @@ class FileUserDefaults final : public UserDefaults {
   std::atomic<bool> savePending_ = false;
 
   mutable std::mutex mutex_;  // guards values_ and changeCount_
-  std::map<std::string, DefaultsValue, std::less<>> values_;
+  DefaultsMap values_;
   std::uint64_t changeCount_ = 0;
 
   std::mutex saveMutex_;  // serialises saves; guards savedCount_ and saveBlocked_
   std::uint64_t savedCount_ = 0;
-  // Set when a file exists that could neither be read nor moved aside: saving
-  // would replace the user's data, so nothing is written over it.
+  // Set when a file exists that could neither be read nor moved aside, or is not
+  // a regular file: saving would replace the user's data, so nothing is written
+  // over it. The reason completes the line reported for each save.
   bool saveBlocked_ = false;
+  std::string blockedReason_;
 };
 
 }  // namespace clikora::platform
