@@ -113,7 +113,12 @@ Value parse(std::string_view text, std::size_t maxDepth) {
   checkNestingDepth(text, maxDepth);
   Value value;
   TreeBuilder builder(value);
-  const bool parsed = Value::sax_parse(text.begin(), text.end(), &builder);
+  bool parsed = false;
+  try {
+    parsed = Value::sax_parse(text.begin(), text.end(), &builder);
+  } catch (const Value::exception&) {
+    // Any other complaint of the library's is passed on without its text too.
+  }
   if (!parsed || builder.failure()) throw DecodeError(builder.failure().value_or("malformed JSON"));
   rejectNonFinite(value);
   return value;

@@ -12,9 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <limits>
 #include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <vector>
 
