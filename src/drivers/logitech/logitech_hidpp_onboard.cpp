@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "drivers/logitech/hidpp_codec.hpp"
+#include "drivers/logitech/hidpp_onboard.hpp"
 #include "drivers/logitech/logitech_hidpp_interface.hpp"
 
 namespace clikora {
@@ -10,24 +11,13 @@ namespace clikora {
 namespace {
 
 constexpr std::uint16_t kOnboardProfiles = 0x8100;
-constexpr std::int64_t kMaxProfiles = 16;
-constexpr std::size_t kMinSectorSize = 255;
-constexpr std::size_t kMaxSectorSize = 4096;
 constexpr std::size_t kPiece = 16;
-constexpr std::size_t kFirstLightingRecord = 208;
-constexpr std::size_t kSecondLightingRecord = 230;
 
 std::uint8_t high(std::int64_t value) {
   return static_cast<std::uint8_t>((value >> 8) & 0xFF);
 }
 std::uint8_t low(std::int64_t value) {
   return static_cast<std::uint8_t>(value & 0xFF);
-}
-
-bool crcMatches(const LogitechHIDPPInterface::Bytes& sector) {
-  if (sector.size() < 2) return false;
-  const auto stored = static_cast<std::uint16_t>(sector[sector.size() - 2] << 8 | sector.back());
-  return hidpp::onboardCRC(std::span(sector).first(sector.size() - 2)) == stored;
 }
 
 }  // namespace
@@ -38,28 +28,23 @@ LogitechHIDPPInterface::activeOnboardProfile(std::uint8_t deviceIndex) {
   if (!feature) return std::nullopt;
   const auto description = call(deviceIndex, *feature, 0);
   if (!description) return std::nullopt;
-  const auto& d = *description;
-  if (d[0] != 1 || d[1] < 1 || d[1] > 5 || d[2] != 1) return std::nullopt;
-  const std::int64_t profileCount = std::min<std::int64_t>(d[3], kMaxProfiles);
-  const std::int64_t sectorCount = d[6];
-  const std::size_t sectorSize = static_cast<std::size_t>(d[7] * 256 + d[8]);
-  if (profileCount <= 0 || sectorSize < kMinSectorSize || sectorSize > kMaxSectorSize)
-    return std::nullopt;
+  const auto layout = hidpp::onboardDescription(*description);
+  if (!layout) return std::nullopt;
   const auto current = call(deviceIndex, *feature, 4);
   if (!current) return std::nullopt;
   const std::int64_t currentProfile = (*current)[1];
-  const auto directory = readOnboardSector(0, sectorSize, *feature, deviceIndex);
-  if (!directory || !crcMatches(*directory)) return std::nullopt;
-  const bool oneBased = currentProfile == profileCount || usesOneBasedProfileIndex(deviceIndex);
+  const auto directory = readOnboardSector(0, layout->sectorSize, *feature, deviceIndex);
+  if (!directory || !hidpp::onboardSectorIntact(*directory)) return std::nullopt;
+  const bool oneBased =
+      currentProfile == layout->profileCount || usesOneBasedProfileIndex(deviceIndex);
   const std::int64_t profileIndex =
       oneBased ? std::max<std::int64_t>(currentProfile - 1, 0) : currentProfile;
-  if (profileIndex >= profileCount) return std::nullopt;
-  const auto entry = static_cast<std::size_t>(4 * profileIndex);
-  const std::int64_t sector = (*directory)[entry] * 256 + (*directory)[entry + 1];
-  if (sector <= 0 || sector == 0xFFFF || sector > sectorCount) return std::nullopt;
-  auto data = readOnboardSector(sector, sectorSize, *feature, deviceIndex);
-  if (!data || !crcMatches(*data)) return std::nullopt;
-  return OnboardProfileContext{*feature, profileIndex, sector, sectorSize, std::move(*data)};
+  const auto sector = hidpp::onboardProfileSector(*directory, profileIndex, *layout);
+  if (!sector) return std::nullopt;
+  auto data = readOnboardSector(*sector, layout->sectorSize, *feature, deviceIndex);
+  if (!data || !hidpp::onboardSectorIntact(*data)) return std::nullopt;
+  return OnboardProfileContext{*feature, profileIndex, *sector, layout->sectorSize,
+                               std::move(*data)};
 }
 
 bool LogitechHIDPPInterface::usesOneBasedProfileIndex(std::uint8_t deviceIndex) {
@@ -119,15 +104,7 @@ bool LogitechHIDPPInterface::setOnboardLighting(const Bytes& record, std::int64_
   auto profile = activeOnboardProfile(deviceIndex);
   if (!profile) return false;
   const auto slot = static_cast<std::size_t>(onboardLightingSlot(zoneID, deviceIndex));
-  const std::size_t first = kFirstLightingRecord + hidpp::kEffectRecordLength * slot;
-  const std::size_t second = kSecondLightingRecord + hidpp::kEffectRecordLength * slot;
-  if (profile->data.size() < first + hidpp::kEffectRecordLength ||
-      profile->data.size() < second + hidpp::kEffectRecordLength)
-    return false;
-  std::copy(record.begin(), record.end(),
-            profile->data.begin() + static_cast<std::ptrdiff_t>(first));
-  std::copy(record.begin(), record.end(),
-            profile->data.begin() + static_cast<std::ptrdiff_t>(second));
+  if (!hidpp::setOnboardEffectRecord(profile->data, record, slot)) return false;
   if (const auto mode = call(deviceIndex, profile->featureIndex, 2); mode && (*mode)[0] != 1)
     if (!call(deviceIndex, profile->featureIndex, 1, {1})) return false;
   if (!writeOnboardSector(profile->data, profile->sector, profile->featureIndex, deviceIndex))
@@ -144,13 +121,12 @@ std::optional<std::vector<MouseLightingZone>> LogitechHIDPPInterface::onboardLig
   std::vector<MouseLightingZone> zones;
   for (const auto& entry : metadata) {
     const auto slot = static_cast<std::size_t>(onboardLightingSlot(entry.id, deviceIndex));
-    const std::size_t at = kFirstLightingRecord + hidpp::kEffectRecordLength * slot;
-    if (profile->data.size() < at + hidpp::kEffectRecordLength) continue;
+    const auto effect = hidpp::onboardEffectRecord(profile->data, slot);
+    if (!effect) continue;
     // Sized once and filled in place: GCC 12 misreads an insert into a one-byte vector.
     Bytes record(1 + hidpp::kEffectRecordLength);
     record[0] = static_cast<std::uint8_t>(entry.id);
-    std::copy_n(profile->data.begin() + static_cast<std::ptrdiff_t>(at), hidpp::kEffectRecordLength,
-                record.begin() + 1);
+    std::copy(effect->begin(), effect->end(), record.begin() + 1);
     zones.push_back(hidpp::lightingZone(record, entry, hidpp::defaultLightingZone(entry)));
   }
   return zones;

@@ -20,18 +20,6 @@ std::string text(const char* value) {
   return value != nullptr ? value : "";
 }
 
-std::optional<std::int64_t> percentFrom(const char* value) {
-  if (value == nullptr) return std::nullopt;
-  std::string_view digits(value);
-  while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' '))
-    digits.remove_suffix(1);
-  std::int64_t percent = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
-  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
-  if (percent < 0 || percent > 100) return std::nullopt;
-  return percent;
-}
-
 SysfsNode nodeOf(udev_device* device) {
   SysfsNode node;
   node.subsystem = text(udev_device_get_subsystem(device));
@@ -60,6 +48,18 @@ std::vector<std::uint8_t> readDescriptor(const std::string& hidSyspath) {
 }
 
 }  // namespace
+
+std::optional<std::int64_t> capacityPercent(const char* value) {
+  if (value == nullptr) return std::nullopt;
+  std::string_view digits(value);
+  while (!digits.empty() && (digits.back() == '\n' || digits.back() == ' '))
+    digits.remove_suffix(1);
+  std::int64_t percent = 0;
+  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), percent);
+  if (error != std::errc{} || end != digits.data() + digits.size()) return std::nullopt;
+  if (percent < 0 || percent > 100) return std::nullopt;
+  return percent;
+}
 
 void UdevDeleter::operator()(udev* context) const {
   udev_unref(context);
@@ -103,7 +103,7 @@ std::optional<std::int64_t> batteryPercent(udev* context, const std::string& hid
   udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get())) {
     UdevDevicePtr supply(udev_device_new_from_syspath(context, udev_list_entry_get_name(entry)));
     if (!supply) continue;
-    if (auto percent = percentFrom(udev_device_get_sysattr_value(supply.get(), "capacity")))
+    if (auto percent = capacityPercent(udev_device_get_sysattr_value(supply.get(), "capacity")))
       return percent;
   }
   return std::nullopt;
@@ -114,7 +114,7 @@ std::optional<BatteryChange> batteryChange(udev_device* powerSupply) {
   if (hid == nullptr) return std::nullopt;
   return BatteryChange{
       text(udev_device_get_syspath(hid)),
-      percentFrom(udev_device_get_property_value(powerSupply, "POWER_SUPPLY_CAPACITY"))};
+      capacityPercent(udev_device_get_property_value(powerSupply, "POWER_SUPPLY_CAPACITY"))};
 }
 
 }  // namespace clikora::platform::udev_sysfs

@@ -26,6 +26,11 @@ using UdevDevicePtr = std::unique_ptr<udev_device, UdevDeviceDeleter>;
 // node has gone meanwhile or has no HID device.
 [[nodiscard]] std::optional<HidrawDeviceRecord> readHidrawRecord(udev_device* hidraw);
 
+// The charge in percent a power supply's "capacity" attribute or
+// "POWER_SUPPLY_CAPACITY" property gives: a whole number 0 to 100, trailing line
+// breaks and spaces aside; none for anything else or no value.
+[[nodiscard]] std::optional<std::int64_t> capacityPercent(const char* value);
+
 // The charge in percent of the power supply under a HID device, if it has one.
 [[nodiscard]] std::optional<std::int64_t> batteryPercent(udev* context,
                                                          const std::string& hidSyspath);
