@@ -11,6 +11,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,17 @@ Bytes recordRun(
     }
     appendGroup(script, groups[index]);
   }
+
+  // The script must replay: the driver sends the same reports to the scripted device.
+  InputReader replay(std::span(script).subspan(1));
+  const auto scripted = std::make_shared<ScriptedHidDevice>(properties, replay);
+  run(scripted, selector);
+  std::vector<Bytes> expected;
+  for (const auto& report : sent) expected.push_back(report.bytes);
+  if (scripted->sentReports() != expected)
+    throw std::runtime_error(
+        "a recorded run does not replay: " + std::to_string(scripted->sentReports().size()) +
+        " reports sent, " + std::to_string(expected.size()) + " recorded");
   return script;
 }
 

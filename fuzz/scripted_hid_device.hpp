@@ -79,6 +79,7 @@ class ScriptedHidDevice final : public platform::hid::Device {
   platform::hid::Status setReport(platform::hid::ReportType, std::uint8_t,
                                   std::span<const std::uint8_t> bytes) override {
     if (bytes.empty()) return platform::hid::Status::badArgument;
+    sent_.emplace_back(bytes.begin(), bytes.end());
     if (script_.empty()) return platform::hid::Status::success;
     const std::uint8_t flags = script_.byte();
     if ((flags & kRefuseSend) != 0) return platform::hid::Status::ioError;
@@ -98,9 +99,13 @@ class ScriptedHidDevice final : public platform::hid::Device {
     return inputReports_.connect(std::move(handler));
   }
 
+  // Every report sent, refused ones included, oldest first.
+  [[nodiscard]] const std::vector<Bytes>& sentReports() const { return sent_; }
+
  private:
   const platform::hid::PropertyMap properties_;
   InputReader script_;
+  std::vector<Bytes> sent_;
   Signal<const platform::hid::InputReport&> inputReports_;
 };
 
