@@ -59,11 +59,12 @@ class FleetUnderRead {
                                                 sim::SimMouseFleet::kReceiverLocation))};
     const auto now = [clock = clock_] { return clock->uptime(); };
     const auto noPause = [](std::chrono::nanoseconds) {};
-    razer_ = RazerMouseDriver::make(fleet_.razerDevice, {125, 500, 1000}, 0x3F,
-                                    RazerMouseDriver::Timing{now, noPause});
+    razer_ = RazerMouseDriver::make(
+        fleet_.razerDevice, MouseDriverConfiguration{{125, 500, 1000}, 0x3F, {}, {}, {}, {}, false},
+        RazerMouseDriver::Timing{now, noPause});
     steelSeries_ = SteelSeriesMouseDriver::make(
         fleet_.steelSeriesInterface,
-        MouseDriverConfiguration{{500, 1000}, std::nullopt, 2, {400, 800, 1600}, 100},
+        MouseDriverConfiguration{{500, 1000}, std::nullopt, 2, {400, 800, 1600}, 100, {}, false},
         SteelSeriesTiming{now, noPause, 600ms});
     readAll();  // first reads: feature lookups, names, capabilities, lighting
     clock_->advance(61s);

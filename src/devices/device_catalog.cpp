@@ -72,6 +72,19 @@ MouseDriverConfiguration CatalogDeviceDefinition::configuration() const {
     result.dpiOptions = dpiRange->options();
   }
   if (dpiRange) result.dpiStep = dpiRange->step;
+  // A wait outside this span is a slip in the catalog; the driver's default is
+  // safer than a request that never waits or one that stalls every read for long.
+  if (replyDelayMilliseconds && *replyDelayMilliseconds >= 1 && *replyDelayMilliseconds <= 1000)
+    result.replyDelay = std::chrono::milliseconds(*replyDelayMilliseconds);
+  result.wiredOnly = wiredOnly.value_or(false);
+  return result;
+}
+
+std::vector<HIDMatchDefinition> DeviceCatalog::drivenDevices() const {
+  std::vector<HIDMatchDefinition> result;
+  for (const auto& row : devices)
+    if (row.driver) result.push_back(row.match);
+  for (const auto& receiver : receivers) result.push_back(receiver.match);
   return result;
 }
 

@@ -131,9 +131,27 @@ struct CatalogDeviceDefinition {
   std::optional<std::int64_t> protocolVersion;
   std::optional<std::vector<std::int64_t>> dpiOptions;
   std::optional<CatalogDPIRange> dpiRange;  // used when dpiOptions is absent
+  // How long the model needs between a request and its reply, where it needs
+  // longer than its driver's default; taken only between 1 and 1000.
+  std::optional<std::int64_t> replyDelayMilliseconds;
+  // The model has no wireless mode, so no battery to ask for.
+  std::optional<bool> wiredOnly;
 
   [[nodiscard]] MouseDriverConfiguration configuration() const;
   bool operator==(const CatalogDeviceDefinition&) const = default;
+};
+
+// A wireless receiver whose vendor interface a driver talks through to reach the
+// mice paired with it. It is no mouse and takes part in no lookup: it is listed so
+// that the access the program needs can be granted to exactly the devices it
+// drives (see drivenDevices).
+struct CatalogReceiverDefinition {
+  std::string id;
+  std::optional<std::string> name;
+  std::string driver;
+  HIDMatchDefinition match;
+
+  bool operator==(const CatalogReceiverDefinition&) const = default;
 };
 
 // The device catalog: the vendor protocol families and the mouse models the
@@ -143,6 +161,7 @@ struct DeviceCatalog {
   std::int64_t schemaVersion = 2;
   std::vector<ProtocolFamilyDefinition> protocolFamilies;
   std::vector<CatalogDeviceDefinition> devices;
+  std::vector<CatalogReceiverDefinition> receivers;  // "receivers", optional
 
   // Schema version 2, nothing listed.
   static DeviceCatalog empty() { return {}; }
@@ -170,6 +189,10 @@ struct DeviceCatalog {
   // drivers, then the rows whose protocol-interface driver no such family serves,
   // each in catalog order. Entries that would match every HID device are left out.
   [[nodiscard]] std::vector<platform::hid::MatchingDictionary> protocolMatchingDictionaries() const;
+  // The HID devices a driver talks to, by identity: every row that names a driver,
+  // then every receiver, in catalog order. A row without a driver is only
+  // recognised and is left out.
+  [[nodiscard]] std::vector<HIDMatchDefinition> drivenDevices() const;
 
   bool operator==(const DeviceCatalog&) const = default;
 };

@@ -83,7 +83,22 @@ struct clikora::json::Coder<clikora::CatalogDeviceDefinition> {
     row.protocolVersion = reader.optional<std::int64_t>("protocolVersion");
     row.dpiOptions = optionalArray<std::int64_t>(reader, "dpiOptions");
     row.dpiRange = reader.optional<CatalogDPIRange>("dpiRange");
+    row.replyDelayMilliseconds = reader.optional<std::int64_t>("replyDelayMilliseconds");
+    row.wiredOnly = reader.optional<bool>("wiredOnly");
     return row;
+  }
+};
+
+template <>
+struct clikora::json::Coder<clikora::CatalogReceiverDefinition> {
+  static CatalogReceiverDefinition decode(const Value& value) {
+    const ObjectReader reader(value);
+    CatalogReceiverDefinition receiver;
+    receiver.id = reader.required<std::string>("id");
+    receiver.name = reader.optional<std::string>("name");
+    receiver.driver = reader.required<std::string>("driver");
+    receiver.match = reader.required<HIDMatchDefinition>("match");
+    return receiver;
   }
 };
 
@@ -97,6 +112,8 @@ std::optional<DeviceCatalog> DeviceCatalog::decode(std::string_view document) {
     catalog.schemaVersion = reader.required<std::int64_t>("schemaVersion");
     catalog.protocolFamilies = reader.requiredArray<ProtocolFamilyDefinition>("protocolFamilies");
     catalog.devices = reader.requiredArray<CatalogDeviceDefinition>("devices");
+    catalog.receivers = optionalArray<CatalogReceiverDefinition>(reader, "receivers")
+                            .value_or(std::vector<CatalogReceiverDefinition>{});
     if (catalog.schemaVersion != 1 && catalog.schemaVersion != 2) return std::nullopt;
     return catalog;
   } catch (const json::DecodeError&) {

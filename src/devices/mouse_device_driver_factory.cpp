@@ -47,8 +47,9 @@ MouseDeviceDriverFactory::DriverPointer MouseDeviceDriverFactory::make(
   }
   if (driverID == registrationIDs[1]) {
     if (!constructors.razerUSB) return nullptr;
-    return constructors.razerUSB(device, configuration.pollingRateOptions,
-                                 configuration.transactionID.value_or(defaultRazerTransactionID));
+    auto razer = configuration;
+    razer.transactionID = configuration.transactionID.value_or(defaultRazerTransactionID);
+    return constructors.razerUSB(device, razer);
   }
   if (driverID == registrationIDs[2]) {
     return constructors.razerBluetooth ? constructors.razerBluetooth(device) : nullptr;

@@ -31,9 +31,10 @@ class MouseDeviceDriverFactory {
   // The constructor behind each registration; an empty one builds nothing.
   struct Constructors {
     std::function<DriverPointer(const platform::hid::DeviceRef& device)> logitechHIDPP;
+    // The configuration always carries a transaction id (the default when the
+    // catalog names none).
     std::function<DriverPointer(const platform::hid::DeviceRef& device,
-                                const std::vector<std::int64_t>& pollingRateOptions,
-                                std::uint8_t transactionID)>
+                                const MouseDriverConfiguration& configuration)>
         razerUSB;
     std::function<DriverPointer(const platform::hid::DeviceRef& device)> razerBluetooth;
     std::function<DriverPointer(const platform::hid::DeviceRef& device,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,6 +37,10 @@ struct MouseDriverConfiguration {
   std::optional<std::int64_t> protocolVersion;
   std::vector<std::int64_t> dpiOptions;
   std::optional<std::int64_t> dpiStep;
+  // The model's own wait between a request and its reply; none: the driver's default.
+  std::optional<std::chrono::milliseconds> replyDelay;
+  // The model has no battery, so none is asked for.
+  bool wiredOnly = false;
 
   // What a driver gets when the catalog has nothing for it.
   static MouseDriverConfiguration empty() { return {}; }

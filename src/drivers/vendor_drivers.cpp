@@ -16,9 +16,8 @@ void installVendorDrivers(std::shared_ptr<RazerBluetoothTransportSource> razerBl
   };
   constructors.razerUSB =
       [](const platform::hid::DeviceRef& device,
-         const std::vector<std::int64_t>& pollingRateOptions,
-         std::uint8_t transactionID) -> MouseDeviceDriverFactory::DriverPointer {
-    return RazerMouseDriver::make(device, pollingRateOptions, transactionID);
+         const MouseDriverConfiguration& configuration) -> MouseDeviceDriverFactory::DriverPointer {
+    return RazerMouseDriver::make(device, configuration);
   };
   constructors.steelSeries =
       [](const platform::hid::DeviceRef& device,

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "devices/catalog_matching.hpp"
@@ -98,6 +100,16 @@ TEST(CatalogDecoding, AcceptsOrRejectsWholeDocuments) {
                    R"({"id":"r","match":{},"//":{"a":1}})"),
        true},
       {"invalid UTF-8 in a text", catalogWith("", "{\"id\":\"\xff\",\"match\":{}}"), false},
+      {"reply delay as text",
+       catalogWith("", R"({"id":"r","match":{},"replyDelayMilliseconds":"60"})"), false},
+      {"wired only as a number", catalogWith("", R"({"id":"r","match":{},"wiredOnly":1})"), false},
+      {"receivers null reads as none",
+       R"({"schemaVersion":2,"protocolFamilies":[],"devices":[],"receivers":null})", true},
+      {"receivers not a list",
+       R"({"schemaVersion":2,"protocolFamilies":[],"devices":[],"receivers":{}})", false},
+      {"receiver without driver",
+       R"({"schemaVersion":2,"protocolFamilies":[],"devices":[],"receivers":[{"id":"x","match":{}}]})",
+       false},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(DeviceCatalog::decode(testCase.document).has_value(), testCase.accepted)
@@ -118,7 +130,12 @@ TEST(CatalogDecoding, ReadsEveryFieldOfTheFormat) {
       "match": {"productID": "1720", "primaryUsagePage": "ff00", "primaryUsage": "1",
                 "inputReportSize": 64, "outputReportSize": 65, "minimumOutputReportSize": 31},
       "pollingRateOptions": [1000], "transactionID": "1f", "protocolVersion": 2,
-      "dpiOptions": [800, 1600], "dpiRange": {"minimum": 100, "maximum": 200, "step": 50}
+      "dpiOptions": [800, 1600], "dpiRange": {"minimum": 100, "maximum": 200, "step": 50},
+      "replyDelayMilliseconds": 60, "wiredOnly": true
+    }],
+    "receivers": [{
+      "id": "rx", "name": "Receiver", "driver": "logitech-hidpp",
+      "match": {"bus": "usb", "vendorID": "0x046D", "productID": "0xC539"}
     }]
   })");
   ASSERT_TRUE(catalog);
@@ -151,7 +168,20 @@ TEST(CatalogDecoding, ReadsEveryFieldOfTheFormat) {
   row.protocolVersion = 2;
   row.dpiOptions = std::vector<std::int64_t>{800, 1600};
   row.dpiRange = CatalogDPIRange{100, 200, 50};
+  row.replyDelayMilliseconds = 60;
+  row.wiredOnly = true;
   EXPECT_EQ(catalog->devices, std::vector{row});
+
+  CatalogReceiverDefinition receiver;
+  receiver.id = "rx";
+  receiver.name = "Receiver";
+  receiver.driver = "logitech-hidpp";
+  receiver.match.bus = "usb";
+  receiver.match.vendorID = "0x046D";
+  receiver.match.productID = "0xC539";
+  EXPECT_EQ(catalog->receivers, std::vector{receiver});
+  // What a driver talks to: the rows that name a driver, then the receivers.
+  EXPECT_EQ(catalog->drivenDevices(), (std::vector{row.match, receiver.match}));
 }
 
 TEST(CatalogDecoding, BundledCatalogFallsBackToEmpty) {
@@ -285,6 +315,21 @@ TEST(CatalogConfiguration, TakesDriverSettingsFromRowsAndFamilies) {
   EXPECT_EQ(row.configuration().dpiStep, 100);
 
   EXPECT_EQ(CatalogDeviceDefinition{}.configuration(), MouseDriverConfiguration::empty());
+
+  // The model's reply wait, taken only within 1 to 1000 ms; wired only when it says so.
+  using std::chrono::milliseconds;
+  const std::pair<std::optional<std::int64_t>, std::optional<milliseconds>> delays[] = {
+      {60, milliseconds(60)}, {1, milliseconds(1)}, {1000, milliseconds(1000)},  {0, std::nullopt},
+      {-5, std::nullopt},     {1001, std::nullopt}, {std::nullopt, std::nullopt}};
+  for (const auto& [catalogValue, wait] : delays) {
+    row.replyDelayMilliseconds = catalogValue;
+    EXPECT_EQ(row.configuration().replyDelay, wait) << catalogValue.value_or(-1);
+  }
+  EXPECT_FALSE(row.configuration().wiredOnly);
+  row.wiredOnly = false;
+  EXPECT_FALSE(row.configuration().wiredOnly);
+  row.wiredOnly = true;
+  EXPECT_TRUE(row.configuration().wiredOnly);
 
   // A family never carries DPI settings or a protocol version, whatever its object holds.
   const auto catalog = DeviceCatalog::decode(catalogWith(

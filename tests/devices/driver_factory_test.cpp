@@ -42,11 +42,11 @@ class DriverFactory : public ::testing::Test {
       return std::make_shared<RecordedDriver>("logitech-hidpp", hid);
     };
     recording.razerUSB = [this](const platform::hid::DeviceRef& hid,
-                                const std::vector<std::int64_t>& rates, std::uint8_t id) {
+                                const MouseDriverConfiguration& configuration) {
       ++calls;
       auto driver = std::make_shared<RecordedDriver>("razer-vendor-90", hid);
-      driver->pollingRates = rates;
-      driver->transactionID = id;
+      driver->pollingRates = configuration.pollingRateOptions;
+      driver->transactionID = configuration.transactionID;
       return driver;
     };
     recording.razerBluetooth = [this](const platform::hid::DeviceRef& hid) {

@@ -73,8 +73,9 @@ TEST_F(FleetEndToEnd, LiveReadsShowEachMousesFacts) {
   EXPECT_EQ(g305.isConnected, false) << "switched off behind the receiver";
   EXPECT_EQ(g305.batteryPercent, std::nullopt);
 
+  // The DeathAdder V2 is wired only: its battery is never asked for.
   const auto razer = readLive("Razer DeathAdder V2");
-  EXPECT_EQ(razer.batteryPercent, 100);
+  EXPECT_EQ(razer.batteryPercent, std::nullopt);
   EXPECT_EQ(razer.dpi, 1600);
   EXPECT_EQ(razer.pollingRateHz, 1000);
 

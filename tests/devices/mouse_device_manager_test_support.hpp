@@ -150,9 +150,10 @@ class FakeDriverRegistry {
     constructors.logitechHIDPP = [this](const platform::hid::DeviceRef& device) {
       return build("logitech-hidpp", device);
     };
-    constructors.razerUSB =
-        [this](const platform::hid::DeviceRef& device, const std::vector<std::int64_t>& /*rates*/,
-               std::uint8_t /*transactionID*/) { return build("razer-vendor-90", device); };
+    constructors.razerUSB = [this](const platform::hid::DeviceRef& device,
+                                   const MouseDriverConfiguration& /*configuration*/) {
+      return build("razer-vendor-90", device);
+    };
     constructors.razerBluetooth = [this](const platform::hid::DeviceRef& device) {
       return build("razer-bluetooth", device);
     };

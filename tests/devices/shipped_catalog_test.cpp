@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +16,8 @@
 
 namespace clikora {
 namespace {
+
+using namespace std::chrono_literals;
 
 std::string shippedCatalogText() {
   std::ifstream file(std::string(CLIKORA_RESOURCE_DIR) + "/DeviceCatalog.json", std::ios::binary);
@@ -66,28 +70,32 @@ TEST(ShippedCatalog, DecodesWithKnownDriversAndNoDuplicates) {
 
 // The transaction id and polling rates each Razer mouse answers to, as the
 // open-source Razer driver sends them for its DPI, polling, stage and battery
-// commands. A wrong byte makes the mouse ignore every request.
+// commands (a wrong byte makes the mouse ignore every request), how long it needs
+// before its reply (none: the driver's default), and whether it is wired only (so
+// never asked for a battery).
 struct RazerRowFacts {
   const char* rowID;
   std::int64_t productID;
   std::uint8_t transactionID;
   std::vector<std::int64_t> pollingRates;
+  std::optional<std::chrono::milliseconds> replyDelay = std::nullopt;
+  bool wiredOnly = false;
 };
 
 TEST(ShippedCatalog, RazerRowsCarryTheTransactionIDsAndRatesTheMiceAnswerTo) {
   const std::vector<std::int64_t> standardRates{125, 500, 1000};
   const std::vector<RazerRowFacts> facts{
-      {"razer-deathadder-v2", 0x0084, 0x3F, standardRates},
-      {"razer-deathadder-v2-pro-wired", 0x007C, 0x3F, standardRates},
-      {"razer-deathadder-v2-pro-wireless", 0x007D, 0x3F, standardRates},
-      {"razer-viper", 0x0078, 0xFF, standardRates},
-      {"razer-viper-ultimate-wired", 0x007A, 0xFF, standardRates},
-      {"razer-viper-ultimate-wireless", 0x007B, 0xFF, standardRates},
-      {"razer-viper-mini", 0x008A, 0xFF, standardRates},
-      {"razer-basilisk-v2", 0x0085, 0x1F, standardRates},
-      {"razer-basilisk-v3", 0x0099, 0x1F, standardRates},
+      {"razer-deathadder-v2", 0x0084, 0x3F, standardRates, std::nullopt, true},
+      {"razer-deathadder-v2-pro-wired", 0x007C, 0x3F, standardRates, 60ms},
+      {"razer-deathadder-v2-pro-wireless", 0x007D, 0x3F, standardRates, 60ms},
+      {"razer-viper", 0x0078, 0xFF, standardRates, std::nullopt, true},
+      {"razer-viper-ultimate-wired", 0x007A, 0xFF, standardRates, 60ms},
+      {"razer-viper-ultimate-wireless", 0x007B, 0xFF, standardRates, 60ms},
+      {"razer-viper-mini", 0x008A, 0xFF, standardRates, std::nullopt, true},
+      {"razer-basilisk-v2", 0x0085, 0x1F, standardRates, std::nullopt, true},
+      {"razer-basilisk-v3", 0x0099, 0x1F, standardRates, std::nullopt, true},
       // Sets its rate with another command pair the driver does not speak.
-      {"razer-deathadder-v3", 0x00B2, 0x1F, {}},
+      {"razer-deathadder-v3", 0x00B2, 0x1F, {}, std::nullopt, true},
       {"razer-deathadder-v3-pro-wired", 0x00B6, 0x1F, standardRates},
       {"razer-deathadder-v3-pro-wireless", 0x00B7, 0x1F, standardRates},
       {"razer-viper-v2-pro-wired", 0x00A5, 0x1F, standardRates},
@@ -107,6 +115,8 @@ TEST(ShippedCatalog, RazerRowsCarryTheTransactionIDsAndRatesTheMiceAnswerTo) {
     const auto configuration = row->configuration();
     EXPECT_EQ(configuration.transactionID, expected.transactionID);
     EXPECT_EQ(configuration.pollingRateOptions, expected.pollingRates);
+    EXPECT_EQ(configuration.replyDelay, expected.replyDelay);
+    EXPECT_EQ(configuration.wiredOnly, expected.wiredOnly);
   }
 }
 

@@ -4,6 +4,8 @@
 #include <thread>
 #include <utility>
 
+#include "devices/mouse_device_driver_factory.hpp"
+
 namespace clikora {
 
 using namespace std::chrono_literals;
@@ -14,7 +16,6 @@ namespace {
 
 constexpr std::int64_t razerVendorID = 0x1532;
 constexpr int maxAttempts = 5;
-constexpr auto replyDelay = 31ms;  // between sending a request and fetching its reply
 constexpr auto retryDelay = 10ms;  // after a reply that was not accepted
 
 constexpr Uptime batteryInterval = 60s;
@@ -44,28 +45,28 @@ RazerMouseDriver::Timing RazerMouseDriver::Timing::system() {
 // Construction -----------------------------------------------------------------------
 
 std::shared_ptr<RazerMouseDriver> RazerMouseDriver::make(
-    platform::hid::DeviceRef device, std::vector<std::int64_t> pollingRateOptions,
-    std::uint8_t transactionID, Timing timing) {
+    platform::hid::DeviceRef device, const MouseDriverConfiguration& configuration, Timing timing) {
   if (!device) return nullptr;
   const auto location = device->numberProperty(platform::hid::keys::locationID);
   if (!location) return nullptr;
   const auto featureSize = device->numberProperty(platform::hid::keys::maxFeatureReportSize);
   if (featureSize != static_cast<std::int64_t>(razer::reportSize)) return nullptr;
   const auto productID = device->numberProperty(platform::hid::keys::productID);
-  return std::shared_ptr<RazerMouseDriver>(
-      new RazerMouseDriver(std::move(device), *location, productID, std::move(pollingRateOptions),
-                           transactionID, std::move(timing)));
+  return std::shared_ptr<RazerMouseDriver>(new RazerMouseDriver(
+      std::move(device), *location, productID, configuration, std::move(timing)));
 }
 
 RazerMouseDriver::RazerMouseDriver(platform::hid::DeviceRef device, std::int64_t locationID,
                                    std::optional<std::int64_t> productID,
-                                   std::vector<std::int64_t> pollingRateOptions,
-                                   std::uint8_t transactionID, Timing timing)
+                                   const MouseDriverConfiguration& configuration, Timing timing)
     : device_(std::move(device)),
       locationID_(locationID),
       productID_(productID),
-      pollingRateOptions_(std::move(pollingRateOptions)),
-      transactionID_(transactionID),
+      pollingRateOptions_(configuration.pollingRateOptions),
+      transactionID_(configuration.transactionID.value_or(
+          MouseDeviceDriverFactory::defaultRazerTransactionID)),
+      replyDelay_(configuration.replyDelay.value_or(defaultReplyDelay)),
+      hasBattery_(!configuration.wiredOnly),
       timing_(std::move(timing)) {}
 
 // Capabilities and binding -----------------------------------------------------------
@@ -93,7 +94,7 @@ std::optional<razer::Report> RazerMouseDriver::response(razer::Command command,
     // A refused send means the interface cannot take requests now (or is gone):
     // sending again would not help.
     if (device_->setReport(ReportType::feature, 0, request) != Status::success) return std::nullopt;
-    timing_.pause(replyDelay);
+    timing_.pause(replyDelay_);
     const auto reply = device_->getReport(ReportType::feature, 0, razer::reportSize);
     if (reply.status == Status::success && razer::acceptsReply(request, reply.bytes)) {
       razer::Report accepted{};
@@ -118,7 +119,9 @@ MouseDriverMetrics RazerMouseDriver::readMetrics(MouseDriverMetricFields fields)
   bool planProbe = false;
   {
     std::lock_guard lock(metricsLock_);
-    planBattery = fields.contains(Fields::battery) &&
+    // A wired-only mouse would answer a battery request with 0, which reads as
+    // an empty battery: it is never asked.
+    planBattery = hasBattery_ && fields.contains(Fields::battery) &&
                   batteryRetry_.shouldAttempt(lastBatteryAttempt_, batteryInterval, now);
     planDPI =
         fields.contains(Fields::dpi) && dpiRetry_.shouldAttempt(lastDPIAttempt_, dpiInterval, now);

@@ -36,11 +36,16 @@ class RazerMouseDriver final : public MouseDeviceDriver {
     static Timing system();
   };
 
+  // The wait between sending a request and fetching its reply for a model the
+  // catalog gives none.
+  static constexpr std::chrono::milliseconds defaultReplyDelay{31};
+
   // Builds the driver for a vendor interface, or null when the interface has no
-  // "LocationID" or does not report a feature report size of exactly 90.
+  // "LocationID" or does not report a feature report size of exactly 90. Takes
+  // the model's polling rates, transaction id (0xFF when none), reply wait and
+  // whether it is wired only (then its battery is never asked for).
   static std::shared_ptr<RazerMouseDriver> make(platform::hid::DeviceRef device,
-                                                std::vector<std::int64_t> pollingRateOptions,
-                                                std::uint8_t transactionID,
+                                                const MouseDriverConfiguration& configuration,
                                                 Timing timing = Timing::system());
 
   // MouseDeviceDriver
@@ -66,8 +71,7 @@ class RazerMouseDriver final : public MouseDeviceDriver {
  private:
   RazerMouseDriver(platform::hid::DeviceRef device, std::int64_t locationID,
                    std::optional<std::int64_t> productID,
-                   std::vector<std::int64_t> pollingRateOptions, std::uint8_t transactionID,
-                   Timing timing);
+                   const MouseDriverConfiguration& configuration, Timing timing);
 
   // One request/reply exchange: up to five attempts; the accepted reply or none.
   std::optional<razer::Report> response(razer::Command command,
@@ -78,6 +82,8 @@ class RazerMouseDriver final : public MouseDeviceDriver {
   const std::optional<std::int64_t> productID_;
   const std::vector<std::int64_t> pollingRateOptions_;
   const std::uint8_t transactionID_;
+  const std::chrono::milliseconds replyDelay_;
+  const bool hasBattery_;
   const Timing timing_;
 
   std::mutex reportLock_;  // one exchange at a time, pauses included

@@ -105,10 +105,11 @@ Status HidrawDevice::ensureDescriptorLocked() {
     openStatus_ = hidraw::statusFromErrno(errno);
     if (openStatus_ == Status::notPermitted && !permissionLogged_) {
       permissionLogged_ = true;
-      logLine("HID: no access to " + record_.node + " (" +
-              hid::stringValue(property(hid::keys::product)).value_or("unknown device") +
-              "); install the hidraw udev rule (resources/udev/70-clikora.rules, `make install`) "
-              "to read its battery, DPI and report rate");
+      logLine(
+          "HID: no access to " + record_.node + " (" +
+          hid::stringValue(property(hid::keys::product)).value_or("unknown device") +
+          "); install the hidraw udev rule (70-clikora.rules, made by the build; `make install`) "
+          "to read its battery, DPI and report rate");
     }
     return openStatus_;
   }

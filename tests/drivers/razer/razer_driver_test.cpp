@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -38,12 +40,18 @@ class RazerDriverTest : public ::testing::Test {
  protected:
   std::shared_ptr<RazerMouseDriver> makeDriver(std::vector<std::int64_t> rates = {125, 500, 1000},
                                                std::uint8_t transactionID = 0x1F) {
+    MouseDriverConfiguration configuration;
+    configuration.pollingRateOptions = std::move(rates);
+    configuration.transactionID = transactionID;
+    return makeModelDriver(configuration);
+  }
+  std::shared_ptr<RazerMouseDriver> makeModelDriver(const MouseDriverConfiguration& configuration) {
     RazerMouseDriver::Timing timing{[this] { return scheduler.uptime(); },
                                     [this](std::chrono::nanoseconds duration) {
                                       pauses.push_back(duration);
                                       if (pausesTakeTime) scheduler.advance(duration);
                                     }};
-    return RazerMouseDriver::make(device, std::move(rates), transactionID, std::move(timing));
+    return RazerMouseDriver::make(device, configuration, std::move(timing));
   }
 
   // (class, id) of every feature report sent since the last clear.
@@ -121,6 +129,85 @@ TEST_F(RazerDriverTest, FirstFullReadSendsTheFourReadsInOrder) {
   EXPECT_TRUE(device->sentReports().empty());
   EXPECT_EQ(cached, (MouseDriverMetrics{std::nullopt, 50, 1600, 500, std::nullopt,
                                         std::vector<std::int64_t>{800, 1600, 3200}, std::nullopt}));
+}
+
+// A 90-byte request as the mouse expects it: transaction id, data size, command
+// class and id, arguments, and the XOR of bytes 2 to 87 at byte 88.
+Bytes request(std::uint8_t transactionID, std::uint8_t size, std::uint8_t commandClass,
+              std::uint8_t commandID, std::vector<std::uint8_t> arguments = {}) {
+  Bytes bytes(90, 0x00);
+  bytes[1] = transactionID;
+  bytes[5] = size;
+  bytes[6] = commandClass;
+  bytes[7] = commandID;
+  std::copy(arguments.begin(), arguments.end(), bytes.begin() + 8);
+  for (std::size_t i = 2; i < 88; ++i) bytes[88] ^= bytes[i];
+  return bytes;
+}
+
+TEST_F(RazerDriverTest, WaitsForEachReplyAsLongAsTheModelNeeds) {
+  useStages(1, {800});
+  struct Case {
+    const char* model;
+    std::optional<std::chrono::milliseconds> replyDelay;
+    std::chrono::milliseconds expected;
+  };
+  const Case cases[] = {
+      {"no wait named (most models)", std::nullopt, 31ms},
+      {"Viper Ultimate, DeathAdder V2 Pro", 60ms, 60ms},
+  };
+  for (const auto& model : cases) {
+    SCOPED_TRACE(model.model);
+    clear();
+    MouseDriverConfiguration configuration{{125, 500, 1000}, 0xFF, {}, {}, {}, {}, false};
+    configuration.replyDelay = model.replyDelay;
+    auto driver = makeModelDriver(configuration);
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(driver->readMetrics().dpi, 800);
+    EXPECT_EQ(pauses, std::vector<std::chrono::nanoseconds>(4, model.expected));
+
+    // A rejected reply waits as long again after the request is sent once more.
+    clear();
+    scheduler.advance(1s);
+    mouse.tamperNext({[](Bytes& r) { r[0] = 0x03; }});
+    EXPECT_EQ(driver->readMetrics(Fields::dpi).dpi, 800);
+    EXPECT_EQ(pauses,
+              (std::vector<std::chrono::nanoseconds>{model.expected, 10ms, model.expected}));
+  }
+}
+
+TEST_F(RazerDriverTest, NeverAsksAWiredOnlyMouseForABattery) {
+  // A wired mouse answers the battery command with 0, which would read as empty.
+  mouse.update([](auto& state) {
+    state.batteryRaw = 0x00;
+    state.dpi = 1600;
+    state.pollingCode = 0x01;
+  });
+  useStages(1, {800, 1600});
+  MouseDriverConfiguration configuration{{125, 500, 1000}, 0x3F, {}, {}, {}, {}, false};
+  configuration.wiredOnly = true;
+  auto driver = makeModelDriver(configuration);
+
+  const auto metrics = driver->readMetrics();
+
+  std::vector<Bytes> sent;
+  for (const auto& report : device->sentReports()) sent.push_back(report.bytes);
+  EXPECT_EQ(sent, (std::vector<Bytes>{request(0x3F, 0x07, 0x04, 0x85, {0x00}),
+                                      request(0x3F, 0x01, 0x00, 0x85),
+                                      request(0x3F, 0x26, 0x04, 0x86, {0x01})}));
+  EXPECT_EQ(metrics.batteryPercent, std::nullopt);
+  EXPECT_EQ(metrics.dpi, 1600);
+  EXPECT_EQ(metrics.pollingRateHz, 1000);
+  EXPECT_EQ(metrics.isConnected, true);
+
+  // Nor later, when a battery read would be due again; asked for the battery
+  // alone, it sends nothing and answers none.
+  clear();
+  scheduler.advance(61s);
+  EXPECT_EQ(driver->readMetrics(Fields::battery), MouseDriverMetrics{});
+  EXPECT_TRUE(device->sentReports().empty());
+  driver->readMetrics();
+  for (const auto& report : device->sentReports()) EXPECT_NE(report.bytes[7], 0x80);
 }
 
 TEST_F(RazerDriverTest, EachBadReplyCostsOneAttempt) {
@@ -406,7 +493,8 @@ TEST_F(RazerDriverTest, CapabilitiesMayBeReadWhileAReadRuns) {
   pausesTakeTime = false;
   RazerMouseDriver::Timing timing{[] { return SystemClock::shared().uptime(); },
                                   [](std::chrono::nanoseconds) {}};
-  auto driver = RazerMouseDriver::make(device, {500}, 0x1F, timing);
+  auto driver = RazerMouseDriver::make(
+      device, MouseDriverConfiguration{{500}, 0x1F, {}, {}, {}, {}, false}, timing);
   std::atomic<bool> done{false};
   std::thread metricsQueue([&] {
     for (int i = 0; i < 50; ++i) {
@@ -426,15 +514,15 @@ TEST_F(RazerDriverTest, CapabilitiesMayBeReadWhileAReadRuns) {
 TEST_F(RazerDriverTest, InstallsInTheDriverFactory) {
   using Factory = MouseDeviceDriverFactory;
   auto constructors = Factory::standInConstructors();
-  constructors.razerUSB = [](const platform::hid::DeviceRef& hid,
-                             const std::vector<std::int64_t>& rates,
-                             std::uint8_t transactionID) -> Factory::DriverPointer {
-    return RazerMouseDriver::make(hid, rates, transactionID);
+  constructors.razerUSB =
+      [](const platform::hid::DeviceRef& hid,
+         const MouseDriverConfiguration& configuration) -> Factory::DriverPointer {
+    return RazerMouseDriver::make(hid, configuration);
   };
   auto previous = Factory::setConstructors(constructors);
   const auto built = Factory::make("razer-vendor-90", device);
-  const auto withID =
-      Factory::make("razer-vendor-90", device, MouseDriverConfiguration{{500}, 0x3F, {}, {}, {}});
+  const auto withID = Factory::make("razer-vendor-90", device,
+                                    MouseDriverConfiguration{{500}, 0x3F, {}, {}, {}, {}, false});
   device->setProperty("MaxFeatureReportSize", std::int64_t{64});
   const auto refused = Factory::make("razer-vendor-90", device);
   Factory::setConstructors(std::move(previous));

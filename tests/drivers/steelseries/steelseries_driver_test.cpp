@@ -21,7 +21,8 @@ using Fields = MouseDriverMetricFields;
 
 MouseDriverConfiguration configuration(std::int64_t version,
                                        std::optional<std::int64_t> step = 100) {
-  return MouseDriverConfiguration{{125, 500, 1000}, std::nullopt, version, {400, 800, 1600}, step};
+  return MouseDriverConfiguration{
+      {125, 500, 1000}, std::nullopt, version, {400, 800, 1600}, step, {}, false};
 }
 
 // A SteelSeries vendor interface with a mouse of one protocol version behind it.
@@ -229,7 +230,7 @@ TEST_F(SteelSeriesDriverTest, DPIWritesRefusedWithoutIO) {
 
   device->clearLogs();
   auto big = SteelSeriesMouseDriver::make(
-      device, MouseDriverConfiguration{{}, std::nullopt, 2, {30000}, 100}, timing());
+      device, MouseDriverConfiguration{{}, std::nullopt, 2, {30000}, 100, {}, false}, timing());
   read(*big, Fields::connection);
   clearLog();
   EXPECT_FALSE(big->setDPI(30000, {30000}));  // 299 does not fit a byte
