@@ -41,7 +41,8 @@ class ThreadMainQueue final : public MainQueue {
 };
 
 MouseDeviceTarget target(const std::shared_ptr<sim::SimHidDevice>& device, std::string name,
-                         std::int64_t productID, std::int64_t location) {
+                         std::int64_t productID) {
+  const auto location = device->numberProperty(platform::hid::keys::locationID);
   return MouseDeviceTarget{
       device, name + "|" + std::to_string(productID), 0x046D, productID, std::move(name), location};
 }
@@ -53,10 +54,8 @@ class FleetUnderRead {
     const LogitechHIDPPOptions hidpp{600ms, clock_};
     wired_ = LogitechHIDPPInterface::make(fleet_.wiredInterface, hidpp);
     receiver_ = LogitechHIDPPInterface::make(fleet_.receiverInterface, hidpp);
-    hidppMice_ = {wired_->makeSession(target(fleet_.wiredMouseDevice, "G502 HERO", 0xC08B,
-                                             sim::SimMouseFleet::kWiredLocation)),
-                  receiver_->makeSession(target(fleet_.pairedMouseDevice, "MX Master 3S", 0xB034,
-                                                sim::SimMouseFleet::kReceiverLocation))};
+    hidppMice_ = {wired_->makeSession(target(fleet_.wiredMouseDevice, "G502 HERO", 0xC08B)),
+                  receiver_->makeSession(target(fleet_.pairedMouseDevice, "MX Master 3S", 0xB034))};
     const auto now = [clock = clock_] { return clock->uptime(); };
     const auto noPause = [](std::chrono::nanoseconds) {};
     razer_ = RazerMouseDriver::make(

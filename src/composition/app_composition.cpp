@@ -10,7 +10,6 @@
 #include "devices/device_catalog.hpp"
 #include "devices/mouse_device_manager.hpp"
 #include "drivers/razer/bluetooth/razer_bluetooth_transport.hpp"
-#include "platform/sim/sim_bundle.hpp"
 #include "services/posthog_tracker.hpp"
 #include "ui/menubar/qt_status_item.hpp"
 #include "ui/window/content_view.hpp"
@@ -32,7 +31,7 @@ PlatformServices makeServices(AppComposition::Platform platform,
 PostHogTracker& configuredTracker(const PlatformServices& services) {
   PostHogTracker::Dependencies dependencies;
   dependencies.httpClient = services.httpClient;
-  dependencies.bundle = services.bundle;
+  dependencies.bundle = services.analyticsBundle;
   dependencies.defaults = services.defaults;
   dependencies.osVersion = services.osVersion;
   PostHogTracker::configureShared(std::move(dependencies));
@@ -66,23 +65,19 @@ AppComposition::AppComposition(QApplication& qtApplication, Platform platform)
   auto makeMouseDeviceManager = [this] {
     return std::make_shared<MouseDeviceManager>(MouseDeviceManagerServices{
         *services_.defaults, mainQueue_, SystemClock::shared(), *services_.hidDevices,
-        makeSerialQueue,
-        services_.bundle ? DeviceCatalog::bundled(*services_.bundle) : DeviceCatalog::empty()});
+        makeSerialQueue, DeviceCatalog::bundled(*services_.bundle)});
   };
   // The tray icon; when no tray host runs yet, Qt adds it once one appears.
   auto makeStatusItem = []() -> std::unique_ptr<platform::StatusItem> {
     return std::make_unique<ui::QtStatusItem>();
   };
-  // The simulated platform has no installed bundle; its stand-in names a version.
-  std::shared_ptr<const platform::Bundle> windowBundle =
-      services_.bundle ? services_.bundle : std::make_shared<sim::SimBundle>();
   auto makeRootView = [](const RootViewModels& models) -> std::shared_ptr<platform::RootView> {
     return std::make_shared<ui::ContentView>(models);
   };
   app_ = std::make_unique<TapwellApp>(AppEnvironment{
       services_.defaults, mainQueue_, SystemClock::shared(), application_, *services_.accessibility,
       *services_.loginItem, services_.updater, interceptorControl_, analytics_,
-      makeMouseDeviceManager, makeStatusItem, windowBundle, makeRootView});
+      makeMouseDeviceManager, makeStatusItem, services_.bundle, makeRootView});
 }
 
 AppComposition::~AppComposition() = default;

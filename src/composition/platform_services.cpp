@@ -33,6 +33,7 @@ PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
   services.defaults = defaults;
   auto bundle = std::make_shared<platform::LinuxBundle>();
   services.bundle = bundle;
+  services.analyticsBundle = bundle;
   services.httpClient = std::make_shared<platform::CurlHttpClient>();
   platform::LinuxAccessibility::Options access;
   access.presenter = [&application](const std::string& message) {
@@ -56,6 +57,7 @@ PlatformServices linuxServices(const std::shared_ptr<MainQueue>& mainQueue,
 PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue) {
   PlatformServices services;
   services.defaults = std::make_shared<sim::MemoryUserDefaults>();
+  services.bundle = std::make_shared<platform::LinuxBundle>();
   services.accessibility = std::make_unique<sim::SimAccessibility>(true);
   services.loginItem = std::make_unique<sim::SimLoginItem>();
   // A simulated run has no update feed: a check the user starts says so.

@@ -27,7 +27,10 @@ struct PlatformServices {
   std::shared_ptr<platform::UserDefaults> defaults;
   // Writes pending settings to storage; empty when nothing is stored.
   std::function<void()> flushDefaults;
-  std::shared_ptr<const platform::Bundle> bundle;  // none: analytics stay off
+  // The program's bundle: its version, and the resources beside the executable
+  // (the device catalog among them).
+  std::shared_ptr<const platform::Bundle> bundle;
+  std::shared_ptr<const platform::Bundle> analyticsBundle;  // none: analytics stay off
   std::shared_ptr<platform::HttpClient> httpClient;
   std::unique_ptr<platform::Accessibility> accessibility;
   std::unique_ptr<platform::LoginItem> loginItem;
@@ -46,7 +49,9 @@ struct PlatformServices {
                                              platform::QtApplication& application);
 
 // Simulated services that touch nothing of the user's: settings in memory, no
-// input devices, and a small fleet of simulated mice, one of each kind.
+// input devices, no analytics, and a small fleet of simulated mice, one of each
+// kind. The program's bundle is the real one, so the simulated mice are matched
+// against the same device catalog as real ones.
 [[nodiscard]] PlatformServices simulatedServices(const std::shared_ptr<MainQueue>& mainQueue);
 
 }  // namespace clikora

@@ -52,24 +52,50 @@ TEST_F(FleetEndToEnd, EveryMouseIsDiscoveredAndBound) {
     EXPECT_TRUE(device.driverActive) << device.productName;
   }
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"G305", "G502 HERO", "MX Master 3S",
-                                             "Razer DeathAdder V2", "SteelSeries Rival 310"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"G502 HERO Gaming Mouse", "Logitech G305",
+                                             "Logitech MX Master 3S", "Razer DeathAdder V2",
+                                             "SteelSeries Rival 310 eSports Mouse"}));
+}
+
+struct ListedAs {
+  const char* productName;
+  const char* manufacturer;
+  MouseConnectionType connection;
+};
+
+// The names and connections the Linux HID layer gives each mouse.
+TEST_F(FleetEndToEnd, EachMouseReadsAsOnLinux) {
+  using Type = MouseConnectionType;
+  for (const auto& expected :
+       {ListedAs{"G502 HERO Gaming Mouse", "Logitech", Type::usb},
+        ListedAs{"Logitech MX Master 3S", "Logitech USB Receiver", Type::wirelessReceiver},
+        ListedAs{"Logitech G305", "Logitech USB Receiver", Type::wirelessReceiver},
+        ListedAs{"Razer DeathAdder V2", "Razer", Type::usb},
+        ListedAs{"SteelSeries Rival 310 eSports Mouse", "SteelSeries", Type::usb}}) {
+    SCOPED_TRACE(expected.productName);
+    const auto& device = record(expected.productName);
+    EXPECT_EQ(device.manufacturer, expected.manufacturer);
+    EXPECT_EQ(device.connectionType, expected.connection);
+    EXPECT_EQ(device.rawTransport, "USB");
+  }
+  // Before a receiver's mouse is read, whether it is switched on is not known.
+  EXPECT_EQ(record("Logitech G305").isConnected, std::nullopt);
 }
 
 TEST_F(FleetEndToEnd, LiveReadsShowEachMousesFacts) {
-  const auto g502 = readLive("G502 HERO");
+  const auto g502 = readLive("G502 HERO Gaming Mouse");
   EXPECT_EQ(g502.isConnected, true);
   EXPECT_EQ(g502.dpi, 1600);
   EXPECT_EQ(g502.pollingRateHz, 1000);
   EXPECT_EQ(g502.lightingZones.size(), 2u);
 
-  const auto mx = readLive("MX Master 3S");
+  const auto mx = readLive("Logitech MX Master 3S");
   EXPECT_EQ(mx.isConnected, true);
   EXPECT_EQ(mx.batteryPercent, 70);
   EXPECT_EQ(mx.dpi, 1000);
   EXPECT_EQ(mx.pollingRateHz, 125);
 
-  const auto g305 = readLive("G305");
+  const auto g305 = readLive("Logitech G305");
   EXPECT_EQ(g305.isConnected, false) << "switched off behind the receiver";
   EXPECT_EQ(g305.batteryPercent, std::nullopt);
 
@@ -79,26 +105,26 @@ TEST_F(FleetEndToEnd, LiveReadsShowEachMousesFacts) {
   EXPECT_EQ(razer.dpi, 1600);
   EXPECT_EQ(razer.pollingRateHz, 1000);
 
-  const auto steelSeries = readLive("SteelSeries Rival 310");
+  const auto steelSeries = readLive("SteelSeries Rival 310 eSports Mouse");
   EXPECT_EQ(steelSeries.isConnected, true);
   EXPECT_EQ(steelSeries.dpi, 800);
 }
 
 TEST_F(FleetEndToEnd, WritesReachEachMouseByteForByte) {
-  for (const auto* name :
-       {"G502 HERO", "MX Master 3S", "Razer DeathAdder V2", "SteelSeries Rival 310"})
+  for (const auto* name : {"G502 HERO Gaming Mouse", "Logitech MX Master 3S", "Razer DeathAdder V2",
+                           "SteelSeries Rival 310 eSports Mouse"})
     readLive(name);
   fleet.wiredInterface->clearLogs();
   fleet.receiverInterface->clearLogs();
   fleet.razerDevice->clearLogs();
   fleet.steelSeriesInterface->clearLogs();
 
-  ASSERT_TRUE(manager->setDPI(800, record("G502 HERO").id));
-  manager->setPollingRate(500, record("G502 HERO").id);
-  ASSERT_TRUE(manager->setDPI(400, record("MX Master 3S").id));
+  ASSERT_TRUE(manager->setDPI(800, record("G502 HERO Gaming Mouse").id));
+  manager->setPollingRate(500, record("G502 HERO Gaming Mouse").id);
+  ASSERT_TRUE(manager->setDPI(400, record("Logitech MX Master 3S").id));
   ASSERT_TRUE(manager->setDPI(800, record("Razer DeathAdder V2").id));
   manager->setPollingRate(500, record("Razer DeathAdder V2").id);
-  ASSERT_TRUE(manager->setDPI(1600, record("SteelSeries Rival 310").id));
+  ASSERT_TRUE(manager->setDPI(1600, record("SteelSeries Rival 310 eSports Mouse").id));
   settle();
   EXPECT_EQ(manager->updateError.get(), std::nullopt);
 
@@ -134,11 +160,11 @@ TEST_F(FleetEndToEnd, WritesReachEachMouseByteForByte) {
   const Bytes settings = testing::reportWith(64, {{1, 0x92}});
   EXPECT_EQ(sentBytes(*fleet.steelSeriesInterface), (std::vector<Bytes>{frame, save, settings}));
   EXPECT_EQ(fleet.steelSeries->state().stageValues[0], 0x0F);
-  EXPECT_EQ(record("SteelSeries Rival 310").dpi, 1600);
+  EXPECT_EQ(record("SteelSeries Rival 310 eSports Mouse").dpi, 1600);
 }
 
 TEST_F(FleetEndToEnd, LightingShownIsTheZoneAsWritten) {
-  const auto g502 = readLive("G502 HERO");
+  const auto g502 = readLive("G502 HERO Gaming Mouse");
   ASSERT_FALSE(g502.lightingZones.empty());
   auto zone = g502.lightingZones.front();
   zone.effect = MouseLightingEffect::breathing;
@@ -147,7 +173,7 @@ TEST_F(FleetEndToEnd, LightingShownIsTheZoneAsWritten) {
   ASSERT_TRUE(manager->setLighting(zone, g502.id));
   settle();
   EXPECT_EQ(manager->updateError.get(), std::nullopt);
-  const auto shown = record("G502 HERO").lightingZones.front();
+  const auto shown = record("G502 HERO Gaming Mouse").lightingZones.front();
   EXPECT_EQ(shown.effect, MouseLightingEffect::breathing);
   EXPECT_EQ(shown.intensityPercent, 1);
   EXPECT_EQ(shown.durationMs, 20000);

@@ -31,6 +31,7 @@ std::string caseName(const testing::TestParamInfo<Case>& info) {
 }
 
 const std::int64_t receiverLocation = usbLocationID("usb-0000:00:14.0-2");
+const std::int64_t bluetoothMouseLocation = bluetoothLocationID("d2:48:5a:11:22:33").value_or(-1);
 
 class UdevHidProperties : public testing::TestWithParam<PropertyCase> {};
 
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Manufacturer", std::string("Logitech")},
                                   {"VersionNumber", std::int64_t{0x2403}},
                                   {"LocationID", receiverLocation}}},
-                    // The child names itself, keeps its serial and shares the receiver's location.
+                    // The child names itself, keeps its serial and shares the receiver's
+                    // location; its maker reads as the receiver it is reached through.
                     PropertyCase{"receiverChild",
                                  test::sysfs::receiverChild(),
                                  {{"VendorID", std::int64_t{0x46D}},
@@ -70,6 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Transport", std::string("USB")},
                                   {"Built-In", false},
                                   {"Product", std::string("Logitech MX Master 3")},
+                                  {"Manufacturer", std::string("Logitech USB Receiver")},
                                   {"SerialNumber", std::string("4082-6e-5a-1c-03")},
                                   {"LocationID", receiverLocation}}},
                     PropertyCase{"wiredWithSerial",
@@ -92,7 +95,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Product", std::string("MX Master 3")},
                                   {"DeviceAddress", std::string("D2:48:5A:11:22:33")},
                                   {"PhysicalDeviceUniqueID",
-                                   std::string("001A7DDA-7113-8000-8000-D2485A112233")}}},
+                                   std::string("001A7DDA-7113-8000-8000-D2485A112233")},
+                                  {"LocationID", bluetoothMouseLocation}}},
                     PropertyCase{"lowEnergyBluetooth",
                                  test::sysfs::lowEnergyBluetooth(),
                                  {{"VendorID", std::int64_t{0x46D}},
@@ -102,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"Product", std::string("MX Master 3")},
                                   {"DeviceAddress", std::string("D2:48:5A:11:22:33")},
                                   {"PhysicalDeviceUniqueID",
-                                   std::string("001A7DDA-7113-8000-8000-D2485A112233")}}},
+                                   std::string("001A7DDA-7113-8000-8000-D2485A112233")},
+                                  {"LocationID", bluetoothMouseLocation}}},
                     PropertyCase{"i2cTouchpad",
                                  test::sysfs::i2cTouchpad(),
                                  {{"VendorID", std::int64_t{0x4F3}},
@@ -146,6 +151,22 @@ TEST(UsbLocationID, IsOnePerPortAndFixed) {
   EXPECT_EQ(usbLocationID("/input0"), std::int64_t{2166136261});
   EXPECT_GE(port, 0);
   EXPECT_LE(port, std::int64_t{0xFFFFFFFF});
+}
+
+TEST(BluetoothLocationID, IsOnePerDeviceAddressAndFixed) {
+  const auto location = bluetoothLocationID("D2:48:5A:11:22:33");
+  ASSERT_TRUE(location);
+  // The same mouse, however the address is written, after a reconnect or a restart.
+  EXPECT_EQ(bluetoothLocationID("d2:48:5a:11:22:33"), location);
+  // FNV-1a of the six address bytes: the value does not depend on the build.
+  EXPECT_EQ(location, std::int64_t{0xCBA197A9});
+  EXPECT_NE(bluetoothLocationID("D2:48:5A:11:22:34"), location);
+  EXPECT_NE(bluetoothLocationID("C8:2E:47:10:95:01"), location);
+  EXPECT_EQ(bluetoothLocationID("not an address"), std::nullopt);
+  // Without a readable address the device has no location.
+  auto chain = test::sysfs::lowEnergyBluetooth();
+  chain.front().properties["HID_UNIQ"] = "";
+  EXPECT_FALSE(hidDeviceProperties(chain, {}).contains(keys::locationID));
 }
 
 struct HidIDCase {

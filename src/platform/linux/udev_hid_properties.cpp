@@ -43,6 +43,13 @@ const SysfsNode* directUsbDevice(std::span<const SysfsNode> chain) {
   return isUsbDevice(chain[2]) ? &chain[2] : nullptr;
 }
 
+// The receiver's USB device above a mouse that the receiver's driver made (HID
+// device, receiver's HID device, USB interface, USB device).
+const SysfsNode* receiverUsbDevice(std::span<const SysfsNode> chain) {
+  if (chain.size() < 4 || chain[1].subsystem != "hid") return nullptr;
+  return directUsbDevice(chain.subspan(1));
+}
+
 bool underUhid(std::span<const SysfsNode> chain) {
   for (const auto& node : chain.subspan(1))
     if (node.subsystem == "misc" && node.sysname == "uhid") return true;
@@ -93,16 +100,29 @@ std::optional<HidIdentity> parseHidID(std::string_view text) {
   return HidIdentity{*busNumber, *vendor, *product};
 }
 
-std::int64_t usbLocationID(std::string_view physicalPath) {
-  const auto input = physicalPath.find("/input");
-  const auto port = physicalPath.substr(0, input);
-  // FNV-1a: fixed across runs and builds, unlike std::hash.
+namespace {
+
+// 32-bit FNV-1a: fixed across runs and builds, unlike std::hash.
+template <typename Bytes>
+std::int64_t fnv1a(const Bytes& bytes) {
   std::uint32_t hash = 2166136261u;
-  for (const char c : port) {
-    hash ^= static_cast<std::uint8_t>(c);
+  for (const auto byte : bytes) {
+    hash ^= static_cast<std::uint8_t>(byte);
     hash *= 16777619u;
   }
   return std::int64_t{hash};
+}
+
+}  // namespace
+
+std::int64_t usbLocationID(std::string_view physicalPath) {
+  return fnv1a(physicalPath.substr(0, physicalPath.find("/input")));
+}
+
+std::optional<std::int64_t> bluetoothLocationID(std::string_view deviceAddress) {
+  const auto address = parseBluetoothAddress(deviceAddress);
+  if (!address) return std::nullopt;
+  return fnv1a(*address);
 }
 
 namespace {
@@ -128,6 +148,13 @@ hid::PropertyMap identityProperties(std::span<const SysfsNode> chain) {
 
   if (const SysfsNode* usb = directUsbDevice(chain)) addUsbDeviceStrings(*usb, properties);
   if (!properties.contains(keys::product) && name) properties[std::string(keys::product)] = *name;
+  if (const SysfsNode* receiver = receiverUsbDevice(chain)) {
+    // Named as the device it is reached through, so that it reads as a receiver's mouse.
+    std::string maker = find(receiver->attributes, "manufacturer").value_or("");
+    if (auto product = find(receiver->attributes, "product"))
+      maker += (maker.empty() ? "" : " ") + *product;
+    if (!maker.empty()) properties[std::string(keys::manufacturer)] = maker;
+  }
 
   if (busNumber == bus::usb) {
     if (!properties.contains(keys::serialNumber) && unique)
@@ -140,6 +167,9 @@ hid::PropertyMap identityProperties(std::span<const SysfsNode> chain) {
     if (physical)
       if (auto identifier = bluetoothPeripheralIdentifier(*physical, *unique))
         properties[std::string(keys::physicalDeviceUniqueID)] = *identifier;
+    // The drivers find a mouse's interfaces by their location, as they do on USB.
+    if (auto location = bluetoothLocationID(*unique))
+      properties[std::string(keys::locationID)] = *location;
   }
   return properties;
 }

@@ -47,8 +47,16 @@ struct HidIdentity {
 // makes, shares it; it changes only with the port.
 [[nodiscard]] std::int64_t usbLocationID(std::string_view physicalPath);
 
+// The fixed 32-bit location of a Bluetooth HID device: the FNV-1a hash of the six
+// bytes of its device address (as HID_UNIQ gives it, either case), so it stays the
+// same across reconnects and restarts and differs from mouse to mouse. None when
+// the address does not read.
+[[nodiscard]] std::optional<std::int64_t> bluetoothLocationID(std::string_view deviceAddress);
+
 // The HID properties of a device from its sysfs chain (the HID device first, then
-// each parent up to the root) and its parsed report descriptor.
+// each parent up to the root) and its parsed report descriptor. A mouse a
+// receiver's driver made has no USB strings of its own; its maker reads as the
+// receiver it is reached through, maker and product ("Logitech USB Receiver").
 [[nodiscard]] hid::PropertyMap hidDeviceProperties(std::span<const SysfsNode> chain,
                                                    const hid::ReportDescriptorInfo& descriptor);
 

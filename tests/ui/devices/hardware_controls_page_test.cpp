@@ -173,7 +173,7 @@ class HardwareControlsEndToEnd : public ::testing::Test {
 
   std::string wiredID() const {
     for (const auto& device : harness.devices->connectedDevices.get())
-      if (device.productName == "G502 HERO") return device.id;
+      if (device.productName == "G502 HERO Gaming Mouse") return device.id;
     throw std::runtime_error("the wired mouse is not listed");
   }
 

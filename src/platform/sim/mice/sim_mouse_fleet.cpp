@@ -1,52 +1,103 @@
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
 
+#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/bluetooth_peripheral_identifier.hpp"
+#include "platform/linux/udev_hid_properties.hpp"
 
 namespace clikora::sim {
 
 namespace {
 
-using platform::hid::PropertyMap;
+using platform::SysfsNode;
 
-constexpr std::int64_t kLogitech = 0x046D;
-constexpr std::int64_t kRazer = 0x1532;
-constexpr std::int64_t kSteelSeries = 0x1038;
+constexpr const char* kLogitech = "046D";
+constexpr const char* kRazer = "1532";
+constexpr const char* kSteelSeries = "1038";
 
-std::shared_ptr<SimHidDevice> connect(SimHidRegistry& registry, PropertyMap properties) {
+// The USB ports the mice sit on, as HID_PHYS begins.
+constexpr const char* kWiredPort = "usb-0000:00:14.0-1";
+constexpr const char* kReceiverPort = "usb-0000:00:14.0-2";
+constexpr const char* kRazerPort = "usb-0000:00:14.0-3";
+constexpr const char* kSteelSeriesPort = "usb-0000:00:14.0-4";
+
+std::string lower(std::string text) {
+  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A HID device folder with the uevent properties the kernel gives it.
+SysfsNode hidNode(const std::string& bus, const std::string& vendor, const std::string& product,
+                  std::string name, std::string physical, std::string unique) {
+  return {"hid",
+          "",
+          bus + ":" + vendor + ":" + product + ".0001",
+          {{"HID_ID", bus + ":0000" + vendor + ":0000" + product},
+           {"HID_NAME", std::move(name)},
+           {"HID_PHYS", std::move(physical)},
+           {"HID_UNIQ", std::move(unique)}},
+          {}};
+}
+
+SysfsNode usbInterface() {
+  return {"usb", "usb_interface", "1-1:1.0", {}, {}};
+}
+
+// A USB device folder with the strings the device reports.
+SysfsNode usbDevice(const std::string& vendor, const std::string& product, std::string maker,
+                    std::string name, std::string serial) {
+  return {"usb",
+          "usb_device",
+          "1-1",
+          {},
+          {{"idVendor", lower(vendor)},
+           {"idProduct", lower(product)},
+           {"manufacturer", std::move(maker)},
+           {"product", std::move(name)},
+           {"serial", std::move(serial)},
+           {"bcdDevice", "0100"}}};
+}
+
+// What a report descriptor says: its first collection and its largest reports.
+platform::hid::ReportDescriptorInfo descriptor(std::uint16_t usagePage, std::uint16_t usage,
+                                               std::size_t input, std::size_t output = 0,
+                                               std::size_t feature = 0) {
+  platform::hid::ReportDescriptorInfo info;
+  info.usagePairs = {{usagePage, usage}};
+  info.maxInputReportSize = input;
+  info.maxOutputReportSize = output;
+  info.maxFeatureReportSize = feature;
+  return info;
+}
+
+// A mouse's first collection (Generic Desktop, Mouse) with 8-byte input reports.
+platform::hid::ReportDescriptorInfo mouseDescriptor(std::size_t feature = 0) {
+  return descriptor(0x01, 0x02, 8, 0, feature);
+}
+
+// A vendor-defined interface taking reports of `size` both ways.
+platform::hid::ReportDescriptorInfo vendorDescriptor(std::uint16_t usagePage, std::size_t size) {
+  return descriptor(usagePage, 0x01, size, size);
+}
+
+// Connects a HID device with the properties and ancestors the Linux HID layer
+// gives its sysfs chain, so that the simulated system lists it exactly as the real
+// one would.
+std::shared_ptr<SimHidDevice> connect(SimHidRegistry& registry, const std::vector<SysfsNode>& chain,
+                                      const platform::hid::ReportDescriptorInfo& info) {
   SimHidDeviceSpec spec;
-  spec.properties = std::move(properties);
+  spec.properties = platform::hidDeviceProperties(chain, info);
+  spec.ancestors = platform::hidAncestorProperties(chain);
+  spec.usagePairs = info.usagePairs;
   return registry.connect(std::move(spec));
 }
 
-// An ordinary USB mouse as the system lists it.
-PropertyMap mouse(std::int64_t vendor, std::int64_t product, std::int64_t location,
-                  std::string name, std::string serial) {
-  return {{"Transport", std::string("USB")},
-          {"VendorID", vendor},
-          {"ProductID", product},
-          {"LocationID", location},
-          {"Product", std::move(name)},
-          {"SerialNumber", std::move(serial)},
-          {"PrimaryUsagePage", std::int64_t{1}},
-          {"PrimaryUsage", std::int64_t{2}}};
-}
-
-// A vendor-defined interface beside a mouse, taking output reports of `outputSize`.
-PropertyMap vendorInterface(std::int64_t vendor, std::int64_t product, std::int64_t location,
-                            std::string name, std::int64_t usagePage, std::int64_t outputSize) {
-  return {{"Transport", std::string("USB")},
-          {"VendorID", vendor},
-          {"ProductID", product},
-          {"LocationID", location},
-          {"Product", std::move(name)},
-          {"PrimaryUsagePage", usagePage},
-          {"PrimaryUsage", std::int64_t{1}},
-          {"MaxInputReportSize", outputSize},
-          {"MaxOutputReportSize", outputSize}};
+// A device on USB: the HID device on one interface of the USB device.
+std::vector<SysfsNode> onUsb(SysfsNode hid, const SysfsNode& usb) {
+  return {std::move(hid), usbInterface(), usb};
 }
 
 // A 255-byte profile sector whose four lighting records show one solid colour.
@@ -101,26 +152,50 @@ SimHidppMouseSpec sleepingSpec() {
 }  // namespace
 
 SimMouseFleet::SimMouseFleet(SimHidRegistry& registry, SimBluetoothSystem* bluetooth) {
-  wiredMouseDevice = connect(registry, mouse(kLogitech, 0xC08B, kWiredLocation, "G502 HERO", "W1"));
-  wiredInterface = connect(
-      registry, vendorInterface(kLogitech, 0xC08B, kWiredLocation, "G502 HERO", 0xFF00, 20));
+  const std::string wired = kWiredPort;
+  const auto g502 =
+      usbDevice(kLogitech, "C08B", "Logitech", "G502 HERO Gaming Mouse", "0C8A3F3B3137");
+  wiredMouseDevice =
+      connect(registry,
+              onUsb(hidNode("0003", kLogitech, "C08B", "Logitech G502 HERO Gaming Mouse",
+                            wired + "/input0", "0C8A3F3B3137"),
+                    g502),
+              mouseDescriptor());
+  wiredInterface =
+      connect(registry,
+              onUsb(hidNode("0003", kLogitech, "C08B", "Logitech G502 HERO Gaming Mouse",
+                            wired + "/input1", "0C8A3F3B3137"),
+                    g502),
+              vendorDescriptor(0xFF00, 20));
   wiredMouse = std::make_shared<SimHidppMouse>(wiredSpec());
   wiredBus = SimHidppBus::wired(wiredInterface, wiredMouse);
 
-  receiverInterface = connect(
-      registry, vendorInterface(kLogitech, 0xC547, kReceiverLocation, "USB Receiver", 0xFF00, 20));
-  pairedMouseDevice =
-      connect(registry, mouse(kLogitech, 0xB034, kReceiverLocation, "MX Master 3S", "R1"));
-  sleepingMouseDevice =
-      connect(registry, mouse(kLogitech, 0x4074, kReceiverLocation, "G305", "R2"));
+  // The receiver's own HID++ interface, and the mice its driver makes beside it,
+  // named by the receiver and numbered by their slot.
+  const std::string receiverPath = std::string(kReceiverPort) + "/input2";
+  const std::vector<SysfsNode> receiver =
+      onUsb(hidNode("0003", kLogitech, "C547", "Logitech USB Receiver", receiverPath, ""),
+            usbDevice(kLogitech, "C547", "Logitech", "USB Receiver", ""));
+  auto paired = [&](const char* product, const char* name, int slot, const char* unique) {
+    std::vector<SysfsNode> chain = receiver;
+    chain.insert(chain.begin(), hidNode("0003", kLogitech, product, name,
+                                        receiverPath + ":" + std::to_string(slot), unique));
+    return connect(registry, chain, mouseDescriptor());
+  };
+  receiverInterface = connect(registry, receiver, vendorDescriptor(0xFF00, 20));
+  pairedMouseDevice = paired("B034", "Logitech MX Master 3S", 1, "b034-5c-7a-10-2e");
+  sleepingMouseDevice = paired("4074", "Logitech G305", 2, "4074-91-3d-0b-e8");
   pairedMouse = std::make_shared<SimHidppMouse>(pairedSpec());
   sleepingMouse = std::make_shared<SimHidppMouse>(sleepingSpec());
   sleepingMouse->setPoweredOn(false);
   receiverBus = SimHidppBus::receiver(receiverInterface, {{1, pairedMouse}, {2, sleepingMouse}});
 
-  auto razerProperties = mouse(kRazer, 0x0084, kRazerLocation, "Razer DeathAdder V2", "Z1");
-  razerProperties["MaxFeatureReportSize"] = std::int64_t{90};
-  razerDevice = connect(registry, std::move(razerProperties));
+  // Its vendor feature reports go to the mouse interface itself.
+  razerDevice = connect(registry,
+                        onUsb(hidNode("0003", kRazer, "0084", "Razer Razer DeathAdder V2",
+                                      std::string(kRazerPort) + "/input0", ""),
+                              usbDevice(kRazer, "0084", "Razer", "Razer DeathAdder V2", "")),
+                        mouseDescriptor(90));
   razer = std::make_unique<SimRazerMouse>(razerDevice);
   razer->update([](SimRazerMouse::State& state) {
     state.batteryRaw = 0xFF;
@@ -129,22 +204,33 @@ SimMouseFleet::SimMouseFleet(SimHidRegistry& registry, SimBluetoothSystem* bluet
     state.stages = {{1, 800, 800}, {2, 1600, 1600}, {3, 3200, 3200}};
   });
 
+  const std::string steelSeriesPort = kSteelSeriesPort;
+  const auto rival =
+      usbDevice(kSteelSeries, "1720", "SteelSeries", "SteelSeries Rival 310 eSports Mouse", "");
+  const std::string rivalName = "SteelSeries SteelSeries Rival 310 eSports Mouse";
   steelSeriesMouseDevice = connect(
-      registry, mouse(kSteelSeries, 0x1720, kSteelSeriesLocation, "SteelSeries Rival 310", "S1"));
-  steelSeriesInterface =
-      connect(registry, vendorInterface(kSteelSeries, 0x1720, kSteelSeriesLocation,
-                                        "SteelSeries Rival 310", 0xFFC0, 64));
+      registry,
+      onUsb(hidNode("0003", kSteelSeries, "1720", rivalName, steelSeriesPort + "/input0", ""),
+            rival),
+      mouseDescriptor());
+  steelSeriesInterface = connect(
+      registry,
+      onUsb(hidNode("0003", kSteelSeries, "1720", rivalName, steelSeriesPort + "/input1", ""),
+            rival),
+      vendorDescriptor(0xFFC0, 64));
   steelSeries = std::make_unique<SimSteelSeriesMouse>(steelSeriesInterface, 2);
 
   if (bluetooth == nullptr) return;
-  // The HID layer and the radio name the mouse by the same identifier.
+  // HID over GATT reaches the kernel through uhid; BlueZ writes the adapter's
+  // address as HID_PHYS and the mouse's as HID_UNIQ, in small letters. The HID
+  // layer and the radio then name the mouse by the same identifier.
+  razerBluetoothDevice = connect(registry,
+                                 {hidNode("0005", kRazer, "0095", "Razer Orochi V2",
+                                          lower(kAdapterAddress), lower(kRazerBluetoothAddress)),
+                                  {"misc", "", "uhid", {}, {}}},
+                                 mouseDescriptor());
   const std::string identifier =
       platform::bluetoothPeripheralIdentifier(kAdapterAddress, kRazerBluetoothAddress).value_or("");
-  auto bluetoothProperties = mouse(kRazer, 0x0095, kRazerBluetoothLocation, "Razer Orochi V2", "");
-  bluetoothProperties["Transport"] = std::string("Bluetooth Low Energy");
-  bluetoothProperties.erase("SerialNumber");
-  bluetoothProperties["PhysicalDeviceUniqueID"] = identifier;
-  razerBluetoothDevice = connect(registry, std::move(bluetoothProperties));
   razerBluetooth = std::make_unique<SimRazerBluetoothMouse>(
       *bluetooth, Uuid::parse(identifier).value_or(Uuid{}), "Razer Orochi V2");
 }

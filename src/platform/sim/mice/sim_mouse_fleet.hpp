@@ -19,19 +19,15 @@ namespace clikora::sim {
 // profiles, a receiver with two paired mice (the second switched off), a Razer USB
 // mouse and a SteelSeries mouse, and with a radio given, a Razer mouse on
 // Bluetooth LE (its HID device names the peripheral the radio offers). Each mouse is an ordinary
-// HID mouse plus the vendor interface its protocol is spoken on, at a location of its own, as the
-// system lists them. The engines stay reachable for tests.
+// HID mouse plus the vendor interface its protocol is spoken on, on a port of its own. Their HID
+// properties are those the Linux HID layer builds from the sysfs folders the kernel makes for
+// such a mouse, so names, transports, locations and identities are read, matched against the
+// catalog and bound to drivers as on real hardware. The engines stay reachable for tests.
 class SimMouseFleet {
  public:
   // Connects the fleet to `registry`, and to `bluetooth` when given.
   explicit SimMouseFleet(SimHidRegistry& registry, SimBluetoothSystem* bluetooth = nullptr);
 
-  // Where each mouse sits (its HID "LocationID").
-  static constexpr std::int64_t kWiredLocation = 0x14100000;
-  static constexpr std::int64_t kReceiverLocation = 0x14200000;
-  static constexpr std::int64_t kRazerLocation = 0x14300000;
-  static constexpr std::int64_t kSteelSeriesLocation = 0x14400000;
-  static constexpr std::int64_t kRazerBluetoothLocation = 0x14500000;
   // The addresses of the simulated adapter and of the Bluetooth mouse.
   static constexpr const char* kAdapterAddress = "00:1A:7D:DA:71:13";
   static constexpr const char* kRazerBluetoothAddress = "C8:2E:47:10:95:01";
