@@ -59,6 +59,38 @@ TEST(PageFrameTest, ChildrenStackFromTheTopWithThePageSpacingAndScroll) {
   EXPECT_GT(page.verticalScrollBar()->maximum(), 0) << "tall content scrolls";
 }
 
+TEST(PageFrameTest, TheContentStaysPutWhenTheScrollBarAppears) {
+  for (const int areaWidth : {900, 560}) {
+    SCOPED_TRACE(areaWidth);
+    PageFrame page;
+    auto* card = new QLabel(QStringLiteral("A card"));
+    page.addWidget(card);
+    auto* growing = new QWidget;
+    growing->setFixedHeight(100);
+    page.addWidget(growing);
+    page.resize(areaWidth, 600);
+    page.show();
+    processEvents();
+    ASSERT_FALSE(page.verticalScrollBar()->isVisible());
+    const QRect before(card->mapTo(&page, QPoint(0, 0)), card->size());
+
+    growing->setFixedHeight(2000);
+    for (int round = 0; round < 3; ++round) processEvents();  // the nested layouts
+    ASSERT_TRUE(page.verticalScrollBar()->isVisible());
+    EXPECT_EQ(QRect(card->mapTo(&page, QPoint(0, 0)), card->size()), before);
+    // The bar lies over the column's trailing margin, not over the content.
+    const QRect bar(page.verticalScrollBar()->mapTo(&page, QPoint(0, 0)),
+                    page.verticalScrollBar()->size());
+    EXPECT_GE(bar.left(), before.right());
+    EXPECT_EQ(page.childAt(bar.center()), page.verticalScrollBar()) << "drawn on top";
+
+    growing->setFixedHeight(100);
+    for (int round = 0; round < 3; ++round) processEvents();
+    EXPECT_FALSE(page.verticalScrollBar()->isVisible());
+    EXPECT_EQ(QRect(card->mapTo(&page, QPoint(0, 0)), card->size()), before);
+  }
+}
+
 TEST(PageFrameTest, TellsWhenItComesOnScreenAndLeaves) {
   QStackedWidget stack;
   auto* first = new PageFrame;

@@ -97,11 +97,33 @@ TEST_F(RootViewTest, NoSelectionShowsFeatures) {
   auto& view = harness.show();
   choose(MainSection::about);
   harness.analytics.screens.clear();
-  sections()->clearSelection();
+  view.setSelectedSection(std::nullopt);
   harness.run();
   EXPECT_EQ(view.selectedSection(), std::nullopt);
   EXPECT_EQ(shownPage(), view.page(MainSection::features));
   EXPECT_EQ(harness.analytics.screens, std::vector<std::string>{"Features"});
+  EXPECT_TRUE(row(MainSection::features)->isSelected()) << "the page shown keeps its row marked";
+}
+
+TEST_F(RootViewTest, AClickOnEmptySidebarSpaceKeepsThePageSelected) {
+  auto& view = harness.show();
+  choose(MainSection::about);
+  harness.analytics.screens.clear();
+  QListWidget* list = sections();
+  const QRect last = list->visualItemRect(row(MainSection::about));
+  const QPoint below(last.center().x(), last.bottom() + 40);
+  ASSERT_LT(below.y(), list->viewport()->height());
+  ASSERT_EQ(list->itemAt(below), nullptr) << "empty space";
+  click(list->viewport(), below);
+  harness.run();
+  // A Ctrl+click on the chosen row would take its selection away too.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, last.center());
+  harness.run();
+  EXPECT_EQ(view.selectedSection(), MainSection::about);
+  EXPECT_EQ(shownPage(), view.page(MainSection::about));
+  EXPECT_TRUE(row(MainSection::about)->isSelected());
+  EXPECT_EQ(list->selectedItems().size(), 1);
+  EXPECT_TRUE(harness.analytics.screens.empty());
 }
 
 TEST_F(RootViewTest, ComingOnScreenAgainRechecksThePermissionAndRecordsTheSection) {
@@ -129,6 +151,26 @@ TEST_F(RootViewTest, TheToolbarButtonShowsACollapsedSidebar) {
   button->trigger();
   harness.run();
   EXPECT_TRUE(sidebar->isVisible());
+}
+
+TEST_F(RootViewTest, AHiddenSidebarComesBackAtTheWidthItHad) {
+  harness.show();
+  auto* split = findNamed<QSplitter>(harness.root(), "root.split");
+  auto* sidebar = split->widget(0);
+  QAction* button =
+      findNamed<QToolBar>(harness.root(), "root.toolbar")->findChild<QAction*>("root.showSidebar");
+  for (const int width : {240, 252, 225}) {
+    SCOPED_TRACE(width);
+    split->setSizes({width, split->width() - width - split->handleWidth()});
+    harness.run();
+    ASSERT_EQ(split->sizes()[0], width);
+    sidebar->hide();
+    harness.run();
+    button->trigger();
+    harness.run();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(split->sizes()[0], width);
+  }
 }
 
 // The alert's message for a failed change of a mouse.
@@ -209,6 +251,14 @@ TEST_F(RootViewTest, TheClickDebounceHelpOpensAndClosesWithItsFlag) {
             QStringLiteral("Record the mouse buttons that accidentally double-click, then adjust "
                            "the delay until accidental repeats stop without making normal clicks "
                            "feel slow."));
+  // The title heads the body once; the title bar names the program.
+  EXPECT_EQ(alert->windowTitle(), QStringLiteral("Clikora"));
+  // The message reads as a paragraph, not a narrow column of short lines.
+  for (QLabel* label : alert->findChildren<QLabel*>()) {
+    if (label->text() != alert->informativeText()) continue;
+    EXPECT_GE(label->width(), 360);
+    EXPECT_LT(label->height(), 5 * label->fontMetrics().lineSpacing());
+  }
   QTest::keyClick(alert, Qt::Key_Escape);
   harness.run();
   EXPECT_FALSE(view.state().showingFixHelp);

@@ -14,6 +14,7 @@
 #include "ui/widgets/settings_toggle_row.hpp"
 #include "ui/widgets/switch.hpp"
 #include "ui/widgets/symbol_view.hpp"
+#include "ui/widgets/text_styles.hpp"
 #include "ui_test_support.hpp"
 
 namespace clikora::testing {
@@ -172,6 +173,22 @@ TEST(SymbolViewTest, APaletteTintFollowsAThemeChange) {
   processEvents();
   EXPECT_TRUE(showsColor(view, after));
   EXPECT_FALSE(showsColor(view, before));
+}
+
+TEST(MonospacedFontTest, EveryStyleAndWeightGivesOneAdvanceForEveryCharacter) {
+  // Whatever "monospace" resolves to here: on some machines it is a family that
+  // fontconfig does not report fixed-pitch.
+  for (const auto style : {ui::TextStyle::title2, ui::TextStyle::headline, ui::TextStyle::body,
+                           ui::TextStyle::subheadline, ui::TextStyle::caption}) {
+    for (const auto weight : {QFont::Normal, QFont::Medium, QFont::DemiBold}) {
+      SCOPED_TRACE(static_cast<int>(style) * 1000 + weight);
+      const QFont font = ui::monospacedFont(style, weight);
+      EXPECT_TRUE(ui::hasFixedAdvance(font)) << font.family().toStdString();
+      EXPECT_DOUBLE_EQ(font.pointSizeF(), ui::textFont(style).pointSizeF());
+      EXPECT_EQ(font.weight(), weight);
+    }
+  }
+  EXPECT_FALSE(ui::hasFixedAdvance(ui::textFont(ui::TextStyle::body))) << "a proportional font";
 }
 
 TEST(ModelRefreshTest, ManyNoticesMakeOneRefreshOnTheNextTurn) {

@@ -48,7 +48,7 @@ bool QtApplication::isHidden() const {
 void QtApplication::setAppearance(std::optional<Appearance> appearance) {
   if (!appearance) {
     if (!originalStyle_.isEmpty()) QApplication::setStyle(originalStyle_);
-    QApplication::setPalette(originalPalette_);
+    QApplication::setPalette(withLegibleText(originalPalette_));
     return;
   }
   QApplication::setStyle("Fusion");

@@ -21,6 +21,7 @@
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/widgets/settings_card.hpp"
 #include "ui/widgets/text_styles.hpp"
+#include "ui/widgets/wheel_guard.hpp"
 #include "ui/window/content_view.hpp"
 
 namespace clikora::ui {
@@ -94,6 +95,7 @@ DeviceCard::DeviceCard(ContentView& root, std::string deviceID, QWidget* parent)
   body->addWidget(details_);
   stack->addWidget(connectedBody_);
 
+  guardWheel(statusPicker_);
   connect(statusPicker_, &QComboBox::activated, this,
           [this](int index) { chooseDisplayMode(index); });
 

@@ -10,7 +10,6 @@
 #include <QVBoxLayout>
 
 #include "ui/devices/themed_symbol.hpp"
-#include "ui/features/feature_fonts.hpp"
 #include "ui/widgets/text_styles.hpp"
 
 namespace clikora::ui {

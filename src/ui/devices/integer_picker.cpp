@@ -3,9 +3,13 @@
 #include <QSignalBlocker>
 #include <QVariant>
 
+#include "ui/widgets/wheel_guard.hpp"
+
 namespace clikora::ui {
 
 IntegerPicker::IntegerPicker(QWidget* parent) : QComboBox(parent) {
+  // Its choices are written to the mouse: a wheel notch must never make one.
+  guardWheel(this, WheelUse::never);
   // The model's changes are made under a signal blocker, so only the user's reach here.
   connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
     const QVariant tag = itemData(index);

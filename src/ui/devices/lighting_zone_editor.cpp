@@ -15,9 +15,9 @@
 #include <utility>
 
 #include "ui/devices/integer_picker.hpp"
-#include "ui/features/feature_fonts.hpp"
 #include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
+#include "ui/widgets/wheel_guard.hpp"
 
 namespace clikora::ui {
 
@@ -27,8 +27,6 @@ constexpr int kSideMargin = 12;
 constexpr int kVerticalMargin = 10;
 constexpr int kSpacing = 10;
 constexpr qreal kCornerRadius = 8.0;
-// The window's separator colour: the text colour, faint.
-constexpr qreal kSeparatorOpacity = 0.2;
 constexpr int kRowTitleWidth = 65;
 constexpr int kEndSymbolSize = 11;
 constexpr int kValueWidth = 38;
@@ -201,6 +199,8 @@ QWidget* MouseLightingZoneEditor::makeBrightnessRow() {
   brightnessSlider_->setSingleStep(kSliderScale);
   brightnessSlider_->setPageStep(10 * kSliderScale);
   brightnessSlider_->setAccessibleName(QStringLiteral("Brightness"));
+  // The brightness is written to the mouse: never from a wheel notch.
+  guardWheel(brightnessSlider_, WheelUse::never);
   row->addWidget(brightnessSlider_, 1);
   sunMax_ = endSymbol("sun.max");
   row->addWidget(sunMax_);
@@ -324,8 +324,7 @@ void MouseLightingZoneEditor::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-  const QColor separator = withOpacity(palette().color(QPalette::WindowText), kSeparatorOpacity);
-  painter.setPen(QPen(withOpacity(separator, 0.7), 1));
+  painter.setPen(QPen(separatorColor(palette()), 1));
   painter.setBrush(withOpacity(palette().color(QPalette::Base), 0.55));
   painter.drawRoundedRect(box, kCornerRadius, kCornerRadius);
 }

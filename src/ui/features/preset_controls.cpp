@@ -9,17 +9,17 @@
 #include <cmath>
 #include <utility>
 
-#include "ui/features/feature_fonts.hpp"
 #include "ui/widgets/segmented_control.hpp"
 #include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
+#include "ui/widgets/wheel_guard.hpp"
 
 namespace clikora::ui {
 
 namespace {
 
 constexpr int kPickerWidth = 220;
-constexpr int kEndSymbolSize = 10;
+constexpr int kEndSymbolSize = 16;
 
 SymbolView* endSymbol(const std::string& name, const QString& objectName) {
   auto* symbol = new SymbolView(name, kEndSymbolSize);
@@ -72,6 +72,7 @@ CustomValueRow::CustomValueRow(const QString& name, CustomValueLook look,
   slider_->setRange(0, sliderSteps);
   slider_->setSingleStep(1);
   slider_->setPageStep(sliderSteps / 10);
+  guardWheel(slider_);
   row->addWidget(slider_, 1);
   row->addWidget(maximumSymbol_);
   value_->setObjectName(name + QStringLiteral(".value"));

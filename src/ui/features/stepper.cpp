@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ui/widgets/text_styles.hpp"
+#include "ui/widgets/wheel_guard.hpp"
 
 namespace clikora::ui {
 
@@ -78,6 +79,7 @@ Stepper::Stepper(std::int64_t minimum, std::int64_t maximum, std::int64_t step, 
   column->addWidget(increment_);
   column->addWidget(decrement_);
   setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  guardWheel(this);
   connect(increment_, &QAbstractButton::clicked, this, [this] { stepBy(1); });
   connect(decrement_, &QAbstractButton::clicked, this, [this] { stepBy(-1); });
   connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "settings/config.hpp"
-#include "ui/features/feature_fonts.hpp"
 #include "ui/features/stepper.hpp"
 #include "ui/features/symbol_button.hpp"
 #include "ui/widgets/text_styles.hpp"

@@ -1,6 +1,7 @@
 #include "ui/widgets/chevron_row.hpp"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +18,24 @@ constexpr int kIconSize = 16;
 constexpr int kSpacing = 8;
 constexpr int kChevronSize = 10;
 constexpr int kLineSpacing = 2;
+// The chevron's stroke: bold, so the small mark has pixels of its full colour
+// (the symbol's own hairline at this size is all antialiasing, and reads faint).
+constexpr qreal kChevronStroke = 1.7;
+
+// A bold right-pointing chevron filling the middle of `box`.
+void paintChevron(QPainter& painter, const QRectF& box, const QColor& color) {
+  const qreal half = box.height() * 0.28;
+  const QPointF tip(box.center().x() + half / 2, box.center().y());
+  QPainterPath chevron;
+  chevron.moveTo(tip.x() - half, tip.y() - half);
+  chevron.lineTo(tip);
+  chevron.lineTo(tip.x() - half, tip.y() + half);
+  painter.save();
+  painter.setPen(QPen(color, kChevronStroke, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawPath(chevron);
+  painter.restore();
+}
 
 }  // namespace
 
@@ -60,8 +79,7 @@ void ChevronRow::paintEvent(QPaintEvent* /*event*/) {
                         icon_, accentColor(colors));
   const QRectF chevron(bounds.right() + 1 - kChevronSize, (bounds.height() - kChevronSize) / 2.0,
                        kChevronSize, kChevronSize);
-  SymbolRegistry::paint(painter, chevron, "chevron.right",
-                        withOpacity(secondaryTextColor(colors), 0.5));
+  paintChevron(painter, chevron, chevronColor(colors));
 
   const int textLeft = kIconWidth + kSpacing;
   const int textWidth = static_cast<int>(chevron.left()) - kSpacing - textLeft;
@@ -78,7 +96,7 @@ void ChevronRow::paintEvent(QPaintEvent* /*event*/) {
   if (notice_.isEmpty()) return;
   top += fontMetrics().height() + kLineSpacing;
   painter.setFont(caption);
-  painter.setPen(accentColor(colors));
+  painter.setPen(accentTextColor(colors));
   painter.drawText(QRect(textLeft, top, textWidth, captionMetrics.height()),
                    Qt::AlignVCenter | Qt::AlignLeft,
                    captionMetrics.elidedText(notice_, Qt::ElideRight, textWidth));

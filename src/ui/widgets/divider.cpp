@@ -14,7 +14,7 @@ Divider::Divider(int leadingInset, QWidget* parent) : QWidget(parent), leadingIn
 void Divider::paintEvent(QPaintEvent* /*event*/) {
   QPainter painter(this);
   painter.fillRect(QRect(leadingInset_, 0, std::max(0, width() - leadingInset_), 1),
-                   withOpacity(palette().color(QPalette::WindowText), 0.12));
+                   separatorColor(palette()));
 }
 
 }  // namespace clikora::ui

@@ -8,6 +8,7 @@
 
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/widgets/text_styles.hpp"
+#include "ui/widgets/wheel_guard.hpp"
 
 namespace clikora::ui {
 
@@ -99,6 +100,7 @@ SegmentedControl::SegmentedControl(QWidget* parent)
   connect(&group_, &QButtonGroup::idClicked, this, [this](int id) { Q_EMIT segmentChosen(id); });
   connect(this, &QObject::objectNameChanged, this, [this] { renameSegments(); });
   setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+  guardWheel(this);
 }
 
 QAbstractButton* SegmentedControl::addSegment(const QString& title, int id,

@@ -1,6 +1,5 @@
 #include "ui/window/activity_views.hpp"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -47,13 +46,6 @@ QString fromView(std::string_view text) {
 
 QColor ActivityColors::orange() {
   return warningColor();
-}
-
-QFont monospacedFont(const QFont& font) {
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  fixed.setPointSizeF(font.pointSizeF());
-  fixed.setWeight(font.weight());
-  return fixed;
 }
 
 ActivityMetricCard::ActivityMetricCard(const QString& title, const QString& value,

@@ -68,7 +68,4 @@ class ActivityLogRow final : public QWidget {
 [[nodiscard]] QWidget* activityCounterRow(const QString& title, std::int64_t value,
                                           std::string_view icon, const QColor& color);
 
-// Monospaced digits in the given font's size and weight.
-[[nodiscard]] QFont monospacedFont(const QFont& font);
-
 }  // namespace clikora::ui

@@ -1,11 +1,13 @@
 #include "ui/window/content_view.hpp"
 
 #include <QDialog>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <algorithm>
 #include <utility>
 
 #include "platform/qt/qt_window.hpp"
@@ -34,12 +36,28 @@ QString qText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The width an alert's message wraps at: a message box sizes itself to its
+// title and would otherwise wrap a paragraph into a narrow column.
+constexpr int kAlertMessageWidth = 380;
+
+// Sets the alert's message and lets it take a readable width.
+void setAlertMessage(QMessageBox* alert, const QString& message) {
+  alert->setInformativeText(message);
+  for (QLabel* label : alert->findChildren<QLabel*>()) {
+    if (label->text() != message) continue;
+    label->setMinimumWidth(
+        std::min(kAlertMessageWidth, label->fontMetrics().horizontalAdvance(message)));
+  }
+}
+
 // A window-modal message box with one "OK" button, closed by it or by Escape.
+// Its title heads the body; the title bar names the program, so the title is
+// not shown twice.
 QMessageBox* makeAlert(QWidget* parent, QMessageBox::Icon icon, const QString& title,
                        const QString& message, const QString& objectName) {
-  auto* alert = new QMessageBox(icon, title, title, QMessageBox::Ok, parent);
+  auto* alert = new QMessageBox(icon, qText(Config::appName), title, QMessageBox::Ok, parent);
   alert->setObjectName(objectName);
-  alert->setInformativeText(message);
+  setAlertMessage(alert, message);
   alert->setEscapeButton(QMessageBox::Ok);
   alert->setWindowModality(Qt::WindowModal);
   alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -239,7 +257,7 @@ void ContentView::refreshUpdateErrorAlert() {
   }
   const QString message = QString::fromStdString(updateErrorMessage(error));
   if (updateErrorAlert_) {
-    updateErrorAlert_->setInformativeText(message);
+    setAlertMessage(updateErrorAlert_, message);
     return;
   }
   // Over the topmost sheet, so a sheet never hides it.

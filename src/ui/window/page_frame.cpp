@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -47,6 +48,30 @@ PageFrame::PageFrame(int stackSpacing, QWidget* parent)
   // The page's background is the window's.
   canvas->setAutoFillBackground(false);
   viewport()->setAutoFillBackground(false);
+  verticalScrollBar()->installEventFilter(this);
+  overlayScrollBar();
+}
+
+bool PageFrame::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == verticalScrollBar()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::StyleChange)
+      overlayScrollBar();
+  }
+  return QScrollArea::eventFilter(watched, event);
+}
+
+void PageFrame::overlayScrollBar() {
+  // The area narrows the viewport by the bar's width while the bar shows; a
+  // negative margin of that width gives it back, and the bar stays on top.
+  QScrollBar* bar = verticalScrollBar();
+  const bool shown = bar->isVisibleTo(this);
+  const int overlap = shown ? -bar->sizeHint().width() : 0;
+  if (viewportMargins().right() != overlap) setViewportMargins(0, 0, overlap, 0);
+  if (!shown) return;
+  // The bar sits in a container of the area's own, which goes above the viewport.
+  QWidget* holder = bar->parentWidget() == this ? bar : bar->parentWidget();
+  holder->raise();
 }
 
 void PageFrame::addWidget(QWidget* child) {

@@ -10,7 +10,9 @@ namespace clikora::ui {
 // The scrolling page of one section: a column of at most 700 points (636 of
 // content between 32-point margins), centred in a wider area and filling a
 // narrower one, whose children are stacked from the top with the page's spacing.
-// It tells when the page comes on screen and when it leaves it.
+// It tells when the page comes on screen and when it leaves it. The vertical
+// scroll bar lies over the column's trailing margin instead of taking room of
+// its own, so the content does not jump sideways when the bar appears.
 class PageFrame : public QScrollArea {
   Q_OBJECT
 
@@ -34,8 +36,11 @@ class PageFrame : public QScrollArea {
  protected:
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void overlayScrollBar();
+
   QWidget* column_;
   QVBoxLayout* columnLayout_;
   bool onScreen_ = false;

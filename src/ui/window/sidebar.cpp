@@ -13,6 +13,7 @@
 
 #include "settings/config.hpp"
 #include "ui/symbols/symbol_registry.hpp"
+#include "ui/widgets/divider.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/app_icon_view.hpp"
 #include "ui/window/content_view.hpp"
@@ -132,16 +133,16 @@ Sidebar::Sidebar(ContentView& root, QWidget* parent)
   column->addWidget(list_, 1);
   connect(list_, &QListWidget::itemSelectionChanged, this, [this] {
     const auto chosen = list_->selectedItems();
-    root_.setSelectedSection(chosen.isEmpty() ? std::nullopt
-                                              : std::optional(static_cast<MainSection>(
-                                                    chosen.front()->data(sectionRole).toInt())));
+    // A click on the empty space below the rows (or a Ctrl+click on the chosen
+    // row) takes the selection away: the page shown keeps its row instead.
+    if (chosen.isEmpty()) {
+      showSelection(root_.selectedSection());
+      return;
+    }
+    root_.setSelectedSection(static_cast<MainSection>(chosen.front()->data(sectionRole).toInt()));
   });
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
-  divider->setForegroundRole(QPalette::Mid);
-  column->addWidget(divider);
+  column->addWidget(new Divider(0, this));
 
   auto* footer = new Footer([this] { root_.setSelectedSection(MainSection::about); });
   footer->setObjectName(QStringLiteral("sidebar.footer"));
@@ -175,9 +176,11 @@ Sidebar::Sidebar(ContentView& root, QWidget* parent)
 void Sidebar::showSelection(std::optional<MainSection> section) {
   const QSignalBlocker blocker(list_);
   list_->clearSelection();
+  // No selection shows the Features page, so its row is the one marked.
+  const MainSection shown = orFeatures(section);
   for (int index = 0; index < list_->count(); ++index) {
     QListWidgetItem* row = list_->item(index);
-    if (section && row->data(sectionRole).toInt() == static_cast<int>(*section)) {
+    if (row->data(sectionRole).toInt() == static_cast<int>(shown)) {
       row->setSelected(true);
       list_->setCurrentItem(row);
     }

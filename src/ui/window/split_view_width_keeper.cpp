@@ -19,14 +19,42 @@ std::optional<int> SplitViewWidthRule::correction(int width) const {
 
 SplitViewWidthKeeper::SplitViewWidthKeeper(QSplitter* splitter, SplitViewWidthRule rule,
                                            std::shared_ptr<MainQueue> mainQueue)
-    : QObject(splitter), splitter_(splitter), rule_(rule), mainQueue_(std::move(mainQueue)) {
+    : QObject(splitter),
+      splitter_(splitter),
+      sidebar_(splitter->count() > 0 ? splitter->widget(0) : nullptr),
+      splitterObject_(splitter),
+      sidebarObject_(sidebar_.data()),
+      rule_(rule),
+      keptWidth_(rule.defaultWidth),
+      mainQueue_(std::move(mainQueue)) {
   splitter->installEventFilter(this);
+  if (sidebar_) sidebar_->installEventFilter(this);
   connect(splitter, &QSplitter::splitterMoved, this, [this] { schedule(); });
 }
 
 bool SplitViewWidthKeeper::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == splitter_ && event->type() == QEvent::Show) schedule();
+  // Compared by identity: while the splitter is being destroyed its children
+  // still send events here, and it is no longer a QSplitter by then.
+  if (watched == splitterObject_ && event->type() == QEvent::Show) schedule();
+  if (watched == sidebarObject_ && sidebar_) {
+    if (event->type() == QEvent::Resize) keepWidth();
+    // Collapsed on its own, not with the window.
+    if (event->type() == QEvent::Hide && sidebar_->isHidden()) collapsed_ = true;
+    // Shown again after it was collapsed: the splitter lays it out at its size
+    // hint first; the kept width goes back once that has settled.
+    if (event->type() == QEvent::Show && collapsed_) {
+      collapsed_ = false;
+      restorePasses_ = 2;
+      schedule();
+    }
+  }
   return QObject::eventFilter(watched, event);
+}
+
+void SplitViewWidthKeeper::keepWidth() {
+  if (restorePasses_ > 0 || !sidebar_->isVisible()) return;
+  const int width = sidebar_->width();
+  if (!rule_.correction(width)) keptWidth_ = width;
 }
 
 void SplitViewWidthKeeper::schedule() {
@@ -44,7 +72,11 @@ void SplitViewWidthKeeper::apply() {
   const QWidget* sidebar = splitter_->widget(0);
   if (sidebar->isHidden()) return;
   QList<int> sizes = splitter_->sizes();
-  const auto width = rule_.correction(sizes[0]);
+  std::optional<int> width = rule_.correction(sizes[0]);
+  if (restorePasses_ > 0) {
+    --restorePasses_;
+    if (sizes[0] != keptWidth_) width = keptWidth_;
+  }
   if (!width) return;
   const int total = sizes[0] + sizes[1];
   sizes[0] = *width;

@@ -25,7 +25,8 @@ struct SplitViewWidthRule {
 // Keeps the first pane of a splitter within the rule, applying it after the
 // splitter is shown and after each move of its handle: at the next turn of the
 // main queue and again 0.15 s later, when layouts have settled. A collapsed
-// (hidden) sidebar is left alone.
+// (hidden) sidebar is left alone; shown again, it comes back at the width it
+// had, not at whatever its size hint would give it.
 class SplitViewWidthKeeper final : public QObject {
   Q_OBJECT
 
@@ -40,8 +41,18 @@ class SplitViewWidthKeeper final : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void keepWidth();
+
   QPointer<QSplitter> splitter_;
+  QPointer<QWidget> sidebar_;
+  const QObject* splitterObject_;
+  const QObject* sidebarObject_;
   SplitViewWidthRule rule_;
+  // The width the visible sidebar last had, and how many of the queued
+  // applications still put it back (both of one schedule()).
+  int keptWidth_;
+  int restorePasses_ = 0;
+  bool collapsed_ = false;
   std::shared_ptr<MainQueue> mainQueue_;
 };
 

@@ -11,6 +11,7 @@
 #include "devices_page_fixture.hpp"
 #include "ui/devices/device_rows.hpp"
 #include "ui/devices/plain_button.hpp"
+#include "ui/widgets/text_styles.hpp"
 
 namespace clikora::testing {
 namespace {
@@ -84,7 +85,7 @@ TEST(DeviceInfoRow, ALongValueStaysOnOneLineElidedInTheMiddleAndCopiesWhole) {
   EXPECT_TRUE(value->text().endsWith("-END"));
   EXPECT_TRUE(value->text().contains(QChar(0x2026)));
   EXPECT_TRUE(value->textInteractionFlags() & Qt::TextSelectableByMouse);
-  EXPECT_TRUE(QFontInfo(value->font()).fixedPitch());
+  EXPECT_TRUE(ui::hasFixedAdvance(value->font())) << "every character one advance";
 
   value->setFocus();
   QTest::keyClick(value, Qt::Key_A, Qt::ControlModifier);

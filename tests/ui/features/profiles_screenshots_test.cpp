@@ -1,6 +1,8 @@
 // Screenshots of the profile switcher, its menu and the Manage Profiles sheet.
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
+
 #include "profiles_fixture.hpp"
 #include "settings/app_theme.hpp"
 #include "ui/features/profile_icon_grid.hpp"
@@ -43,6 +45,12 @@ TEST(ui_screenshots, ManageProfilesSheet) {
     saveScreenshot(*sheet, "profiles_sheet_" + name);
     if (theme == AppTheme::light)
       saveScreenshot(*findNamed(*sheet, "profileManager.iconGrid"), "profiles_icon_grid");
+    // While the long name is being edited, its end in view.
+    auto* field = findNamed<QLineEdit>(*sheet, "profileManager.nameField");
+    ASSERT_NE(field, nullptr);
+    field->setFocus(Qt::MouseFocusReason);
+    field->end(false);
+    saveScreenshot(*sheet, "profiles_sheet_editing_" + name);
     sheet->reject();
     scene.harness.run();
   }
