@@ -127,6 +127,7 @@ void MainWindowStore::windowWillClose() {
     if (window && window->isVisible()) return;
     self->syncDeviceUpdateVisibility();
     self->application_.setActivationPolicy(platform::ActivationPolicy::accessory);
+    if (self->windowClosedHandler_) self->windowClosedHandler_();
   });
 }
 

@@ -51,6 +51,10 @@ class MainWindowStore final : public MainWindowVisibility,
   void setDeviceUpdatesVisibilityHandler(VisibilityHandler handler) {
     deviceUpdatesVisibilityHandler_ = std::move(handler);
   }
+  // Called once the window has closed (and stayed closed).
+  void setWindowClosedHandler(std::function<void()> handler) {
+    windowClosedHandler_ = std::move(handler);
+  }
   [[nodiscard]] bool hasDeviceUpdatesVisibilityHandler() const {
     return static_cast<bool>(deviceUpdatesVisibilityHandler_);
   }
@@ -77,6 +81,7 @@ class MainWindowStore final : public MainWindowVisibility,
   // Found windows are remembered from const reads too.
   mutable std::shared_ptr<platform::Window> window_;
   VisibilityHandler deviceUpdatesVisibilityHandler_;
+  std::function<void()> windowClosedHandler_;
 };
 
 }  // namespace clikora

@@ -21,7 +21,7 @@ std::string deviceTitle(const MouseDeviceManager& devices, const MouseDevice& de
     parts.emplace_back("Offline");
   } else {
     if (visible(MenuBarDeviceInfoField::battery))
-      parts.push_back(valueOrDash(device.batteryPercent, "%"));
+      parts.push_back(valueOrDash(reportedBatteryPercent(device.batteryPercent), "%"));
     if (visible(MenuBarDeviceInfoField::dpi)) parts.push_back(valueOrDash(device.dpi, " DPI"));
     if (visible(MenuBarDeviceInfoField::pollingRate))
       parts.push_back(valueOrDash(device.pollingRateHz, " Hz"));
@@ -128,11 +128,8 @@ void MenuBarManager::removeMenuBar() {
 
 void MenuBarManager::refreshMenuBar() {
   refreshIcon();
-  if (isMenuOpen_) {
-    updateOpenDeviceMenu();
-  } else {
-    updateMenu();
-  }
+  // The item applies the new menu in place, also while it is open.
+  updateMenu();
 }
 
 void MenuBarManager::refreshIcon() {
@@ -174,9 +171,36 @@ void MenuBarManager::syncDeviceUpdates() {
 void MenuBarManager::statusMenuWillOpen() {
   isMenuOpen_ = true;
   syncDeviceUpdates();
+  // Some tray hosts never say the menu closed: without a fresh open notice the
+  // menu counts as closed after a quiet time, so its mice are not read forever.
+  const std::uint64_t generation = ++menuOpenGeneration_;
+  std::weak_ptr<MenuBarManager> weakSelf = weak_from_this();
+  mainQueue_.asyncAfter(openMenuQuietTime, [weakSelf, generation] {
+    auto self = weakSelf.lock();
+    if (self && self->isMenuOpen_ && self->menuOpenGeneration_ == generation)
+      self->statusMenuDidClose();
+  });
+}
+
+void MenuBarManager::mainWindowDidClose() {
+  const bool reachable = *appState_->showMenuBarIcon && statusItem_ && statusItem_->isShownByHost();
+  if (toldHowToReturn_ || reachable) return;
+  toldHowToReturn_ = true;
+  const std::string name(Config::appName);
+  application_.showNotice(
+      name + " is still running",
+      name +
+          " keeps working without its window, but no status icon shows it on this desktop. "
+          "To open the window again, launch " +
+          name + " again.");
+}
+
+void MenuBarManager::statusItemActivated() {
+  openSettingsAction();
 }
 
 void MenuBarManager::statusMenuDidClose() {
+  ++menuOpenGeneration_;
   isMenuOpen_ = false;
   onLaterTurn([](MenuBarManager& self) {
     self.syncDeviceUpdates();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
@@ -34,11 +36,14 @@ struct MenuBarManagerServices {
 // profile's `showMenuBarIcon` is on, draws its icon with the on/off badge, puts
 // the live facts of the mice placed in the status bar beside it, and keeps its
 // menu up to date: device rows, the profile switcher, one switch per input
-// feature, "Open Settings..." and "Quit". While the menu is closed every change of
-// the models rebuilds it whole; while it is open only the device rows (and the
-// switches' check marks) change in place. It tells the device manager which mice
-// it shows live: those beside the icon while the icon is shown, those in the menu
-// only while the menu is open.
+// feature, "Open Settings..." and "Quit". Every change of the models rebuilds the
+// menu's model, open or not; the item applies it in place (an exported menu keeps
+// its item ids), so no change waits for a close notice that some tray hosts never
+// send. It tells the device manager which mice it shows live: those beside the
+// icon while the icon is shown, those in the menu only while the menu is open. A
+// menu counts as open from its open notice until its close notice, or until
+// `openMenuQuietTime` has passed without another open notice, for hosts that never
+// say the menu closed.
 //
 // Every model change is handled on a later turn of the main queue, never inside
 // the setter that announced it, so the handlers read the stored values. Queued
@@ -51,6 +56,8 @@ class MenuBarManager final : public platform::StatusItemListener,
   static constexpr int deviceMenuSeparatorTag = 7302;
   // A profile name longer than this many characters is cut to fit the menu.
   static constexpr std::size_t profileTitleLimit = 30;
+  // How long a menu counts as open after its last open notice without a close.
+  static constexpr std::chrono::seconds openMenuQuietTime{10};
 
   // Shows the item at once when the setting is on, hands the device manager its
   // live set and subscribes to the models.
@@ -74,9 +81,15 @@ class MenuBarManager final : public platform::StatusItemListener,
   // to 27 characters and "..." when longer than 30.
   [[nodiscard]] static std::string profileMenuTitle(std::string_view name);
 
+  // The main window has closed: when no tray shows the item (none runs, or the
+  // icon is hidden), the program would go on unseen, so the user is told once how
+  // to bring the window back.
+  void mainWindowDidClose();
+
   // platform::StatusItemListener
   void statusMenuWillOpen() override;
   void statusMenuDidClose() override;
+  void statusItemActivated() override;
 
  private:
   explicit MenuBarManager(MenuBarManagerServices services);
@@ -95,7 +108,6 @@ class MenuBarManager final : public platform::StatusItemListener,
   // The menu.
   [[nodiscard]] std::vector<MouseDevice> menuDevices() const;
   void updateMenu();
-  void updateOpenDeviceMenu();
   void syncToggleStates();
   [[nodiscard]] platform::StatusMenuEntry createDeviceInfoMenuItem(const MouseDevice& device) const;
   [[nodiscard]] platform::StatusMenuEntry createToggleMenuItem(std::string_view title,
@@ -121,7 +133,10 @@ class MenuBarManager final : public platform::StatusItemListener,
 
   std::unique_ptr<platform::StatusItem> statusItem_;
   bool isMenuOpen_ = false;
+  // Renewed by every open and close notice; a quiet-time check of an older one lapses.
+  std::uint64_t menuOpenGeneration_ = 0;
   bool toggleSyncQueued_ = false;
+  bool toldHowToReturn_ = false;
   std::vector<Subscription> cancellables_;
 };
 

@@ -1,6 +1,5 @@
-// The status menu of MenuBarManager: building it, refreshing its device rows and
-// switches in place while it is open, and its actions.
-#include <algorithm>
+// The status menu of MenuBarManager: building it, following the switches in
+// place, and its actions.
 #include <array>
 #include <utility>
 
@@ -38,11 +37,6 @@ StatusMenuEntry separator(int tag = 0) {
   entry.kind = StatusMenuEntryKind::separator;
   entry.tag = tag;
   return entry;
-}
-
-bool isDeviceEntry(const StatusMenuEntry& entry) {
-  return entry.tag == MenuBarManager::deviceMenuItemTag ||
-         entry.tag == MenuBarManager::deviceMenuSeparatorTag;
 }
 
 }  // namespace
@@ -102,45 +96,6 @@ void MenuBarManager::updateMenu() {
   if (statusItem_) statusItem_->setMenu(std::move(menu));
 }
 
-void MenuBarManager::updateOpenDeviceMenu() {
-  if (!statusItem_) return;
-  const std::vector<MouseDevice> devices = menuDevices();
-  const std::vector<StatusMenuEntry>& entries = statusItem_->menu().entries;
-
-  std::vector<std::size_t> rowIndexes;
-  std::vector<std::string> rowIDs;
-  for (std::size_t index = 0; index < entries.size(); ++index) {
-    if (entries[index].tag != deviceMenuItemTag) continue;
-    rowIndexes.push_back(index);
-    if (entries[index].representedID) rowIDs.push_back(*entries[index].representedID);
-  }
-  const bool sameRows =
-      rowIDs.size() == rowIndexes.size() &&
-      std::equal(rowIDs.begin(), rowIDs.end(), devices.begin(), devices.end(),
-                 [](const std::string& id, const MouseDevice& device) { return id == device.id; });
-  if (sameRows) {
-    // The rows stay where they are; only what they show changes.
-    for (std::size_t row = 0; row < rowIndexes.size(); ++row)
-      statusItem_->updateEntry(rowIndexes[row], createDeviceInfoMenuItem(devices[row]));
-    return;
-  }
-
-  const auto firstTagged = std::find_if(entries.begin(), entries.end(), isDeviceEntry);
-  const std::size_t insertAt =
-      firstTagged == entries.end() ? 0 : static_cast<std::size_t>(firstTagged - entries.begin());
-  for (std::size_t index = entries.size(); index-- > 0;)
-    if (isDeviceEntry(statusItem_->menu().entries[index])) statusItem_->removeEntry(index);
-  if (devices.empty()) return;
-  for (std::size_t row = 0; row < devices.size(); ++row) {
-    const std::size_t count = statusItem_->menu().entries.size();
-    statusItem_->insertEntry(std::min(insertAt + row, count),
-                             createDeviceInfoMenuItem(devices[row]));
-  }
-  const std::size_t count = statusItem_->menu().entries.size();
-  statusItem_->insertEntry(std::min(insertAt + devices.size(), count),
-                           separator(deviceMenuSeparatorTag));
-}
-
 void MenuBarManager::syncToggleStates() {
   if (!statusItem_) return;
   const std::vector<StatusMenuEntry>& entries = statusItem_->menu().entries;
@@ -168,7 +123,7 @@ StatusMenuEntry MenuBarManager::createDeviceInfoMenuItem(const MouseDevice& devi
   entry.representedID = device.id;
   entry.enabled = false;
   entry.device = platform::StatusMenuDeviceReadout{mouseDeviceManager_->displayName(device),
-                                                   device.batteryPercent,
+                                                   reportedBatteryPercent(device.batteryPercent),
                                                    device.dpi,
                                                    device.pollingRateHz,
                                                    visible(MenuBarDeviceInfoField::name),

@@ -37,6 +37,10 @@ void TapwellApp::openScene() {
     menuBarManager_ = MenuBarManager::make(MenuBarManagerServices{
         appState_, mouseDeviceManager_, mainWindowStore_, *environment_.mainQueue,
         environment_.application, environment_.makeStatusItem});
+    std::weak_ptr<MenuBarManager> weakMenuBar = menuBarManager_;
+    mainWindowStore_->setWindowClosedHandler([weakMenuBar] {
+      if (auto menuBar = weakMenuBar.lock()) menuBar->mainWindowDidClose();
+    });
   }
 
   std::weak_ptr<SoftwareUpdateManager> weakUpdates = softwareUpdateManager_;

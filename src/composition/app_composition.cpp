@@ -67,7 +67,7 @@ AppComposition::AppComposition(QApplication& qtApplication, Platform platform)
         *services_.defaults, mainQueue_, SystemClock::shared(), *services_.hidDevices,
         makeSerialQueue, DeviceCatalog::bundled(*services_.bundle)});
   };
-  // The tray icon; when no tray host runs yet, Qt adds it once one appears.
+  // The tray icon; a tray host that starts later still gets it.
   auto makeStatusItem = []() -> std::unique_ptr<platform::StatusItem> {
     return std::make_unique<ui::QtStatusItem>();
   };

@@ -163,4 +163,9 @@ MouseDevice MouseDevice::updatingMetrics(
   return copy;
 }
 
+std::optional<std::int64_t> reportedBatteryPercent(std::optional<std::int64_t> batteryPercent) {
+  if (!batteryPercent || *batteryPercent < 0 || *batteryPercent > 100) return std::nullopt;
+  return batteryPercent;
+}
+
 }  // namespace clikora

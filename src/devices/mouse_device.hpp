@@ -103,6 +103,13 @@ struct MouseDevice {
   bool operator==(const MouseDevice&) const = default;
 };
 
+// A battery charge as the user may see it: 0 to 100 percent. A mouse that
+// answers anything else has not reported a charge, and every place that shows
+// the battery (the device card, the status menu and the text beside the icon)
+// treats it as absent.
+[[nodiscard]] std::optional<std::int64_t> reportedBatteryPercent(
+    std::optional<std::int64_t> batteryPercent);
+
 }  // namespace clikora
 
 template <>

@@ -80,6 +80,9 @@ class Application {
   // Ends the application once the current event has been handled; the delegate
   // hears applicationWillTerminate() first.
   virtual void terminate() = 0;
+
+  // Tells the user something without waiting for an answer.
+  virtual void showNotice(const std::string& title, const std::string& text) = 0;
 };
 
 }  // namespace clikora::platform

@@ -76,18 +76,22 @@ struct StatusMenu {
   std::vector<StatusMenuEntry> entries;
 };
 
-// Hears when the status item's current menu opens and closes. Main thread only.
+// Hears when the status item's current menu opens and closes, and when the user
+// activates the item (a click) where the item cannot open its menu itself. Some
+// hosts send an open notice more than once, or never a close notice. Main thread only.
 class StatusItemListener {
  public:
   virtual ~StatusItemListener() = default;
   virtual void statusMenuWillOpen() = 0;
   virtual void statusMenuDidClose() = 0;
+  virtual void statusItemActivated() = 0;
 };
 
 // The program's item in the system's status area: an icon, a text beside it, a
-// tool tip and a menu. The menu is replaced whole while it is closed and edited
-// entry by entry while it is open. Destroying the item removes it from the status
-// area. Main thread only.
+// tool tip and a menu. setMenu() may be called at any time, also while the menu
+// is open: the shown menu is brought to the new one in place, and an entry that
+// keeps its place and kind keeps its item (a menu exported to a tray host keeps
+// its item ids). Destroying the item removes it from the status area. Main thread only.
 class StatusItem {
  public:
   StatusItem() = default;
@@ -107,6 +111,10 @@ class StatusItem {
   // Inserts before `index` (at most the entry count).
   virtual void insertEntry(std::size_t index, StatusMenuEntry entry) = 0;
   virtual void removeEntry(std::size_t index) = 0;
+
+  // Whether a tray host shows the item now; false on a desktop without one, where
+  // the user cannot reach the program through it.
+  [[nodiscard]] virtual bool isShownByHost() const = 0;
 
   // Whether the item can draw the image; a menu entry with one it cannot draw shows none.
   [[nodiscard]] virtual bool canShowImage(const StatusMenuImage& image) const = 0;

@@ -143,6 +143,8 @@ TEST_F(AppEntryTest, WithTheIconHiddenAndTheWindowClosedASecondLaunchBringsTheWi
   scheduler.runUntilIdle();
   EXPECT_TRUE(statusBar.items().empty());
   EXPECT_FALSE(application.sceneWindow()->isVisible());
+  ASSERT_EQ(application.notices().size(), 1U) << "the user is told how to get back";
+  EXPECT_NE(application.notices()[0].find("launch Clikora again"), std::string::npos);
 
   application.reopen();  // what a second launch tells the running program
   scheduler.runUntilIdle();
@@ -169,6 +171,7 @@ TEST_F(AppEntryTest, ClosingTheWindowTurnsLiveReadOutsOffUntilItIsShownAgain) {
   scheduler.runUntilIdle();
   EXPECT_FALSE(devices->devicePageUpdatesEnabled());
   EXPECT_EQ(application.activationPolicy(), platform::ActivationPolicy::accessory);
+  EXPECT_TRUE(application.notices().empty()) << "the tray shows the way back";
   EXPECT_TRUE(application.reopen());
   scheduler.runUntilIdle();
   EXPECT_TRUE(devices->devicePageUpdatesEnabled());

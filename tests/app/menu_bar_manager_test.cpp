@@ -143,6 +143,36 @@ TEST(MenuBarItem, IsShownFromTheStartOnlyWhenTheSettingIsOn) {
   EXPECT_TRUE(world.statusBar.items().empty());
 }
 
+TEST(MenuBarItem, AClosedWindowWithoutATrayTellsOnceHowToGetBack) {
+  struct Case {
+    const char* what;
+    bool iconShown;  // the setting
+    bool trayRuns;   // a tray host shows the item
+    std::size_t notices;
+  };
+  const Case cases[] = {
+      {"a tray shows the item", true, true, 0},
+      {"no tray runs", true, false, 1},
+      {"the icon is hidden", false, true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MenuBarWorld world;
+    world.start();
+    world.state->showMenuBarIcon = c.iconShown;
+    world.run();
+    if (c.iconShown) world.item().setShownByHost(c.trayRuns);
+    world.manager->mainWindowDidClose();
+    world.manager->mainWindowDidClose();
+    const auto& notices = world.application.notices();
+    ASSERT_EQ(notices.size(), c.notices);
+    if (c.notices > 0) {
+      EXPECT_NE(notices[0].find("Clikora is still running"), std::string::npos);
+      EXPECT_NE(notices[0].find("launch Clikora again"), std::string::npos);
+    }
+  }
+}
+
 TEST(MenuBarLiveSet, ReadsStatusBarMiceWhileShownAndMenuMiceWhileOpen) {
   MenuBarWorld world;
   world.start({{"Bar", Mode::menuBar, {}, readout(50, 800, 500)},

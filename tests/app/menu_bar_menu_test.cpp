@@ -8,6 +8,8 @@
 namespace clikora::testing {
 namespace {
 
+using namespace std::chrono_literals;
+
 using Field = MenuBarDeviceInfoField;
 using Mode = MenuBarDeviceDisplayMode;
 using platform::KeyboardShortcut;
@@ -174,14 +176,44 @@ TEST(MenuBarMenu, ProfileTitlesAreTrimmedAndCutByUserPerceivedCharacters) {
     EXPECT_EQ(MenuBarManager::profileMenuTitle(c.name), c.title) << c.name;
 }
 
-TEST(MenuBarOpenMenu, RefreshesRowsInPlaceAndRebuildsTheRestAfterClosing) {
+// A charge outside 0 to 100 is no charge, as on the device card: the text beside
+// the icon shows its placeholder and the menu row reads "Not reported".
+TEST(MenuBarBattery, AChargeOutsideZeroToHundredIsNotReportedInTitleAndRows) {
+  struct Case {
+    std::optional<std::int64_t> battery;
+    std::string title;  // the battery part of the text beside the icon
+    std::string row;    // the row's read-outs
+  };
+  const Case cases[] = {
+      {101, "\u2013%", "Battery: Not reported"},
+      {-5, "\u2013%", "Battery: Not reported"},
+      {100, "100%", "100%"},
+      {0, "0%", "0%"},
+      {std::nullopt, "\u2013%", "Battery: Not reported"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row + " from " + (c.battery ? std::to_string(*c.battery) : "none"));
+    const std::set<Field> onlyBattery = {Field::name, Field::dpi, Field::pollingRate};
+    MenuBarWorld world;
+    world.start({{"Bar", Mode::menuBar, onlyBattery, readout(c.battery, 800, 125)},
+                 {"Menu", Mode::menu, onlyBattery, readout(c.battery, 800, 125)}});
+    world.item().open();  // the menu's mouse is read while the menu is open
+    world.devices.scheduler.advance(1s);
+    world.run();
+    EXPECT_EQ(world.item().title(), c.title);
+    ASSERT_EQ(world.rows().size(), 1U);
+    EXPECT_EQ(platform::deviceReadoutSummary(world.rows()[0]->device), c.row);
+    EXPECT_EQ(reportedBatteryPercent(c.battery), world.rows()[0]->device.batteryPercent);
+  }
+}
+
+TEST(MenuBarOpenMenu, FollowsEveryChangeInPlaceWithoutWaitingForTheClose) {
   MenuBarWorld world;
   world.start({{"Pro", Mode::menu, {}, readout(57, 1600, 1000)}});
   auto& item = world.item();
   item.open();
   world.run();
   const auto identities = item.entryIdentities();
-  const int menusSet = item.menusSet();
 
   world.drivers[0]->configure(
       [](FakeDriver::Answers& answers) { answers.metrics.batteryPercent = 42; });
@@ -190,17 +222,45 @@ TEST(MenuBarOpenMenu, RefreshesRowsInPlaceAndRebuildsTheRestAfterClosing) {
   ASSERT_EQ(world.rows().size(), 1U);
   EXPECT_EQ(world.rows()[0]->device.batteryPercent, 42);
   EXPECT_EQ(item.entryIdentities(), identities) << "the row item stays";
-  EXPECT_EQ(item.menusSet(), menusSet);
 
-  // A renamed profile shows only once the menu has been closed and opened again.
+  // Some hosts never say the menu closed: a new or renamed profile shows at once.
   world.state->renameActiveMouseProfile("Renamed");
+  world.state->renameMouseProfile(world.state->addMouseProfile(), "Games");
   world.run();
-  EXPECT_NE(world.entry("Profile").children[0].title, "Renamed");
-  item.close();
+  ASSERT_TRUE(item.isOpen());
+  const auto& choices = world.entry("Profile").children;
+  ASSERT_EQ(choices.size(), 2U);
+  EXPECT_EQ(choices[0].title, "Renamed");
+  EXPECT_EQ(choices[1].title, "Games");
+  EXPECT_EQ(item.entryIdentities(), identities);
+}
+
+TEST(MenuBarOpenMenu, CountsAsClosedAfterAQuietTimeWithoutACloseNotice) {
+  MenuBarWorld world;
+  world.start({{"Menu", Mode::menu, {}, readout(60, 1600, 1000)}});
+  const auto& live = world.devices.manager->menuBarUpdateDeviceIDs();
+  world.item().open();
+  EXPECT_EQ(live, std::set<std::string>{world.ids[0]});
+
+  // Another open notice (a hovered entry) starts the quiet time again.
+  world.devices.scheduler.advance(MenuBarManager::openMenuQuietTime - 1s);
+  world.item().open();
+  world.devices.scheduler.advance(MenuBarManager::openMenuQuietTime - 1s);
+  EXPECT_TRUE(world.manager->isMenuOpen());
+  EXPECT_EQ(live, std::set<std::string>{world.ids[0]});
+
+  world.devices.scheduler.advance(2s);
   world.run();
-  item.open();
-  EXPECT_EQ(world.entry("Profile").children[0].title, "Renamed");
-  EXPECT_EQ(item.menusSet(), menusSet + 1);
+  EXPECT_FALSE(world.manager->isMenuOpen());
+  EXPECT_TRUE(live.empty()) << "the menu's mouse is no longer read live";
+  const auto reads = world.drivers[0]->reads().size();
+  world.devices.scheduler.advance(5s);
+  EXPECT_EQ(world.drivers[0]->reads().size(), reads);
+
+  // A close notice that comes after all changes nothing more.
+  world.item().close();
+  world.run();
+  EXPECT_FALSE(world.manager->isMenuOpen());
 }
 
 TEST(MenuBarOpenMenu, AddsAndRemovesRowsWithTheirSeparator) {
@@ -227,7 +287,7 @@ TEST(MenuBarOpenMenu, AddsAndRemovesRowsWithTheirSeparator) {
   world.devices.manager->setMenuBarDisplayMode(Mode::menuBar, world.ids[1]);
   world.run();
   EXPECT_EQ(item.outline(), closed) << "the separator goes with the last row";
-  EXPECT_EQ(item.menusSet(), menusSet);
+  EXPECT_GT(item.menusSet(), menusSet);
 }
 
 TEST(MenuBarSwitches, TurnFeaturesOnWithTheInterceptorButNeverOff) {
@@ -270,7 +330,6 @@ TEST(MenuBarSwitches, FollowTheModelInPlaceWhileTheMenuIsOpen) {
   auto& item = world.item();
   item.open();
   const auto identities = item.entryIdentities();
-  const int menusSet = item.menusSet();
   for (const std::string& title : kSwitches) EXPECT_FALSE(world.entry(title).checked) << title;
 
   world.state->safariNavigationEnabled = true;  // as the main window would
@@ -280,7 +339,6 @@ TEST(MenuBarSwitches, FollowTheModelInPlaceWhileTheMenuIsOpen) {
   EXPECT_TRUE(world.entry("Zoom with Wheel").checked);
   EXPECT_FALSE(world.entry("Smooth Scroll").checked);
   EXPECT_EQ(item.entryIdentities(), identities);
-  EXPECT_EQ(item.menusSet(), menusSet);
 
   EXPECT_TRUE(item.activate({"Safari Navigation"}));
   world.run();

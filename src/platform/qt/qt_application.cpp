@@ -112,6 +112,14 @@ void QtApplication::terminate() {
       &application_, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
 }
 
+void QtApplication::showNotice(const std::string& title, const std::string& text) {
+  auto* box = new QMessageBox(QMessageBox::Information, QString::fromStdString(title),
+                              QString::fromStdString(text), QMessageBox::Ok);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  box->open();
+}
+
 void QtApplication::finishLaunching() {
   if (auto listener = delegate()) listener->applicationDidFinishLaunching();
 }

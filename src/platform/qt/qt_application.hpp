@@ -41,6 +41,8 @@ class QtApplication final : public QObject, public Application {
   void openWindowScene(WindowScene scene) override;
   // Queues the event loop's quit; the delegate hears of it from willTerminate().
   void terminate() override;
+  // A message box of its own: the window may be closed.
+  void showNotice(const std::string& title, const std::string& text) override;
 
   // Told by the program's entry point.
   void finishLaunching();

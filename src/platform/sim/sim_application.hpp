@@ -33,6 +33,9 @@ class SimApplication final : public platform::Application {
   void openWindowScene(platform::WindowScene scene) override;
   // Records the request and tells the delegate, as the platform does on quitting.
   void terminate() override;
+  void showNotice(const std::string& title, const std::string& text) override {
+    notices_.push_back(title + ": " + text);
+  }
 
   // Acting as the platform and the user.
   void finishLaunching();
@@ -55,6 +58,8 @@ class SimApplication final : public platform::Application {
     return menuCommands_;
   }
   [[nodiscard]] int terminateCount() const { return terminateCount_; }
+  // Each notice shown, as "title: text".
+  [[nodiscard]] const std::vector<std::string>& notices() const { return notices_; }
   [[nodiscard]] std::shared_ptr<SimWindow> sceneWindow() const { return sceneWindow_; }
   [[nodiscard]] const std::optional<platform::WindowScene>& scene() const { return scene_; }
 
@@ -72,6 +77,7 @@ class SimApplication final : public platform::Application {
   std::optional<platform::WindowScene> scene_;
   std::shared_ptr<SimWindow> sceneWindow_;
   int terminateCount_ = 0;
+  std::vector<std::string> notices_;
 };
 
 }  // namespace clikora::sim

@@ -30,10 +30,14 @@ SimStatusItem::~SimStatusItem() {
 }
 
 void SimStatusItem::setMenu(platform::StatusMenu menu) {
+  std::vector<std::uint64_t> identities;
+  for (std::size_t index = 0; index < menu.entries.size(); ++index) {
+    const bool kept = index < menu_.entries.size() && index < identities_.size() &&
+                      menu_.entries[index].kind == menu.entries[index].kind;
+    identities.push_back(kept ? identities_[index] : nextIdentity_++);
+  }
   menu_ = std::move(menu);
-  identities_.clear();
-  for (std::size_t index = 0; index < menu_.entries.size(); ++index)
-    identities_.push_back(nextIdentity_++);
+  identities_ = std::move(identities);
   ++menusSet_;
 }
 
@@ -67,6 +71,10 @@ void SimStatusItem::open() {
 void SimStatusItem::close() {
   open_ = false;
   if (auto listener = listener_.lock()) listener->statusMenuDidClose();
+}
+
+void SimStatusItem::clickItem() {
+  if (auto listener = listener_.lock()) listener->statusItemActivated();
 }
 
 bool SimStatusItem::activate(const std::vector<std::string>& titlePath) {

@@ -30,9 +30,10 @@ class SimStatusBar {
 };
 
 // A status item that records everything it is given and lets the test act as
-// the user: open and close its menu and pick entries. Every top-level entry has
-// an identity that a whole new menu or an insertion renews and an in-place
-// update keeps.
+// the user: open and close its menu, click the item and pick entries. Every
+// top-level entry has an identity that an insertion renews and an in-place update
+// keeps; a new menu keeps the identities of the entries that keep their place and
+// kind, as a real item keeps their menu items.
 class SimStatusItem final : public platform::StatusItem {
  public:
   explicit SimStatusItem(std::weak_ptr<std::vector<SimStatusItem*>> bar = {});
@@ -48,6 +49,7 @@ class SimStatusItem final : public platform::StatusItem {
   void insertEntry(std::size_t index, platform::StatusMenuEntry entry) override;
   void removeEntry(std::size_t index) override;
   [[nodiscard]] bool canShowImage(const platform::StatusMenuImage& image) const override;
+  [[nodiscard]] bool isShownByHost() const override { return shownByHost_; }
   void setListener(std::weak_ptr<platform::StatusItemListener> listener) override {
     listener_ = std::move(listener);
   }
@@ -55,12 +57,15 @@ class SimStatusItem final : public platform::StatusItem {
   // Acting as the user.
   void open();
   void close();
+  // A click on the item where it cannot open its menu.
+  void clickItem();
   // Picks the entry reached by following titles through submenus; false when
   // there is none or it cannot be picked (disabled, a separator, a row, a submenu).
   bool activate(const std::vector<std::string>& titlePath);
 
   // Set-up and inspection.
   void addImage(platform::StatusMenuImage image) { images_.push_back(std::move(image)); }
+  void setShownByHost(bool shown) { shownByHost_ = shown; }
   [[nodiscard]] bool isOpen() const { return open_; }
   [[nodiscard]] const std::vector<platform::StatusIcon>& icons() const { return icons_; }
   [[nodiscard]] const std::string& title() const { return title_; }
@@ -81,6 +86,7 @@ class SimStatusItem final : public platform::StatusItem {
   std::uint64_t nextIdentity_ = 1;
   int menusSet_ = 0;
   bool open_ = false;
+  bool shownByHost_ = true;
   std::vector<platform::StatusMenuImage> images_ = {
       {platform::StatusMenuImage::Source::symbol, "computermouse"},
       {platform::StatusMenuImage::Source::resource, "brand_logitech"}};

@@ -29,9 +29,9 @@ std::string_view batteryIcon(std::int64_t percent) {
   return "battery.0";
 }
 
-BatteryReadout batteryReadout(std::optional<std::int64_t> percent) {
-  if (!percent || *percent < 0 || *percent > 100)
-    return {"battery.0", QStringLiteral("Not reported"), false};
+BatteryReadout batteryReadout(std::optional<std::int64_t> batteryPercent) {
+  const std::optional<std::int64_t> percent = reportedBatteryPercent(batteryPercent);
+  if (!percent) return {"battery.0", QStringLiteral("Not reported"), false};
   return {batteryIcon(*percent), QStringLiteral("%1%").arg(*percent),
           *percent <= kLowBatteryPercent};
 }

@@ -1,13 +1,19 @@
 #include "ui/menubar/qt_status_item.hpp"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
-#include <QKeySequence>
-#include <QPalette>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
 #include <QPixmap>
 #include <algorithm>
+#include <utility>
 
-#include "ui/menubar/status_icon.hpp"
 #include "ui/symbols/bundle_images.hpp"
 #include "ui/symbols/image_resizing.hpp"
 #include "ui/symbols/symbol_registry.hpp"
@@ -19,36 +25,140 @@ using platform::StatusMenuEntry;
 using platform::StatusMenuEntryKind;
 using platform::StatusMenuImage;
 
-// Profile images are drawn at 14 points, symbols at the menu's usual 16.
+// Profile images are drawn at 14 points, symbols at the menu's usual 16; both
+// with an outline of a point, so that a host's menu of either colour shows them.
 constexpr QSize kResourceImageSize(14, 14);
 constexpr QSize kSymbolImageSize(16, 16);
 constexpr qreal kImagePixelRatio = 2.0;
+constexpr qreal kImageOutline = 1.5;
 
-QColor textColor() {
-  return QApplication::palette().color(QPalette::WindowText);
+OutlineColors currentColors() {
+  return OutlineColors::forPalette(QApplication::palette());
 }
 
 // Menu texts are shown as given: an ampersand is no mnemonic marker.
+QString menuText(QString text) {
+  return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 QString menuText(const std::string& text) {
-  return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+  return menuText(QString::fromStdString(text));
+}
+
+// `image` (its shape) in the outline colours, with room for the outline around it.
+QIcon outlinedIcon(const QImage& image, QSize size) {
+  const int margin = static_cast<int>(kImageOutline * kImagePixelRatio);
+  QImage padded(size * kImagePixelRatio, QImage::Format_ARGB32_Premultiplied);
+  padded.fill(Qt::transparent);
+  QImage glyph = image.scaled(padded.size() - QSize(2 * margin, 2 * margin), Qt::KeepAspectRatio,
+                              Qt::SmoothTransformation);
+  glyph.setDevicePixelRatio(1);
+  {
+    QPainter painter(&padded);
+    painter.drawImage(
+        QPoint((padded.width() - glyph.width()) / 2, (padded.height() - glyph.height()) / 2),
+        glyph);
+  }
+  QImage result = outlinedImage(padded, currentColors(), kImageOutline * kImagePixelRatio);
+  result.setDevicePixelRatio(kImagePixelRatio);
+  return QIcon(QPixmap::fromImage(result));
+}
+
+// Whether two entries show the same (their children aside); the actions they run
+// follow from what they show.
+bool looksTheSame(const StatusMenuEntry& shown, const StatusMenuEntry& next) {
+  return shown.kind == next.kind && shown.title == next.title && shown.tag == next.tag &&
+         shown.representedID == next.representedID && shown.checked == next.checked &&
+         shown.enabled == next.enabled && shown.shortcut == next.shortcut &&
+         shown.image == next.image && shown.device == next.device;
 }
 
 }  // namespace
 
-QtStatusItem::QtStatusItem() {
-  tray_.setIcon(StatusIconPainter::icon(active_, textColor()));
-  tray_.show();
+QtStatusItem::QtStatusItem()
+    : watcher_(QString::fromLatin1(watcherService), QDBusConnection::sessionBus(),
+               QDBusServiceWatcher::WatchForRegistration) {
+  menu_.setObjectName(QStringLiteral("statusMenu"));
+  connect(&menu_, &QMenu::aboutToShow, this, &QtStatusItem::menuActivity);
+  connect(&menu_, &QMenu::hovered, this, &QtStatusItem::menuActivity);
+  connect(&menu_, &QMenu::aboutToHide, this, [this] {
+    if (auto listener = listener_.lock()) listener->statusMenuDidClose();
+  });
+  // A new application palette (the app's theme) is announced to the application.
+  QCoreApplication::instance()->installEventFilter(this);
+  connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &QtStatusItem::watcherAppeared);
+  makeTrayIcon();
 }
 
 QtStatusItem::~QtStatusItem() {
-  tray_.hide();
-  tray_.setContextMenu(nullptr);
-  delete menu_.data();
+  tray_->hide();
+  tray_->setContextMenu(nullptr);
+  tray_.reset();
+}
+
+void QtStatusItem::makeTrayIcon() {
+  if (tray_) {
+    tray_->hide();
+    tray_->setContextMenu(nullptr);
+  }
+  tray_ = std::make_unique<QSystemTrayIcon>();
+  connect(tray_.get(), &QSystemTrayIcon::activated, this, &QtStatusItem::activated);
+  tray_->setIcon(currentIcon());
+  refreshToolTip();
+  tray_->setContextMenu(&menu_);
+  tray_->show();
+}
+
+void QtStatusItem::watcherAppeared() {
+  // An item already on D-Bus registers itself with the new watcher (Qt does that);
+  // one that went to XEmbed at start-up moves to D-Bus now.
+  if (menu_.platformMenu() == nullptr) makeTrayIcon();
+}
+
+bool QtStatusItem::isShownByHost() const {
+  const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+  return QSystemTrayIcon::isSystemTrayAvailable() ||
+         (bus != nullptr && bus->isServiceRegistered(QString::fromLatin1(watcherService)));
+}
+
+void QtStatusItem::activated(QSystemTrayIcon::ActivationReason reason) {
+  if (reason != QSystemTrayIcon::Trigger) return;
+  if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    menu_.popup(QCursor::pos());
+  } else if (auto listener = listener_.lock()) {
+    listener->statusItemActivated();
+  }
+}
+
+void QtStatusItem::menuActivity() {
+  if (auto listener = listener_.lock()) listener->statusMenuWillOpen();
+}
+
+bool QtStatusItem::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == QCoreApplication::instance() &&
+      event->type() == QEvent::ApplicationPaletteChange) {
+    tray_->setIcon(currentIcon());
+    refreshImagesIn(menu_, model_.entries);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void QtStatusItem::refreshImagesIn(QMenu& menu, const std::vector<StatusMenuEntry>& entries) {
+  const QList<QAction*> actions = menu.actions();
+  for (std::size_t index = 0; index < entries.size(); ++index) {
+    QAction* action = actions.at(static_cast<qsizetype>(index));
+    if (entries[index].image) action->setIcon(imageIcon(*entries[index].image));
+    if (auto* submenu = action->menu<QMenu*>()) refreshImagesIn(*submenu, entries[index].children);
+  }
+}
+
+QIcon QtStatusItem::currentIcon() const {
+  return StatusIconPainter::trayIcon(active_, currentColors());
 }
 
 void QtStatusItem::setIcon(platform::StatusIcon icon) {
+  if (active_ == icon.active) return;
   active_ = icon.active;
-  tray_.setIcon(StatusIconPainter::icon(active_, textColor()));
+  tray_->setIcon(currentIcon());
 }
 
 void QtStatusItem::setTitle(std::string title) {
@@ -62,14 +172,21 @@ void QtStatusItem::setToolTip(std::string toolTip) {
 }
 
 void QtStatusItem::refreshToolTip() {
-  tray_.setToolTip(title_.isEmpty() ? toolTip_ : toolTip_ + QLatin1Char('\n') + title_);
+  const QString text = title_.isEmpty() ? toolTip_ : toolTip_ + QLatin1Char('\n') + title_;
+  if (tray_->toolTip() != text) tray_->setToolTip(text);
 }
 
-QString QtStatusItem::deviceRowText(const platform::StatusMenuDeviceReadout& readout) {
+QString QtStatusItem::deviceRowText(const platform::StatusMenuDeviceReadout& readout,
+                                    const QFont& font) {
+  const QFontMetrics metrics(font);
   const QString summary = QString::fromStdString(platform::deviceReadoutSummary(readout));
-  if (!readout.showsName) return summary;
-  const QString name = QString::fromStdString(readout.name);
-  return summary.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + summary;
+  QString text = summary;
+  if (readout.showsName) {
+    const QString name =
+        metrics.elidedText(QString::fromStdString(readout.name), Qt::ElideRight, deviceNameWidth);
+    text = summary.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + summary;
+  }
+  return metrics.elidedText(text, Qt::ElideRight, deviceRowWidth);
 }
 
 bool QtStatusItem::canShowImage(const StatusMenuImage& image) const {
@@ -78,29 +195,39 @@ bool QtStatusItem::canShowImage(const StatusMenuImage& image) const {
 }
 
 QIcon QtStatusItem::imageIcon(const StatusMenuImage& image) const {
-  if (image.source == StatusMenuImage::Source::symbol)
-    return SymbolRegistry::icon(image.name, textColor(), kSymbolImageSize);
-  // A profile image is a template: stretched to the menu's square and drawn in
-  // the text colour, as the window's profile icons are.
+  if (image.source == StatusMenuImage::Source::symbol) {
+    const QPixmap symbol =
+        SymbolRegistry::pixmap(image.name, kSymbolImageSize * kImagePixelRatio, Qt::black);
+    if (symbol.isNull()) return {};
+    return outlinedIcon(symbol.toImage(), kSymbolImageSize);
+  }
+  // A profile image is a template: its shape, stretched to the menu's square.
   const auto picture = BundleImages::image(image.name, QSize(), kImagePixelRatio);
   if (!picture) return {};
-  return QIcon(QPixmap::fromImage(templateImage(
-      resizedImage(*picture, QSizeF(kResourceImageSize), kImagePixelRatio), textColor())));
+  return outlinedIcon(
+      templateImage(resizedImage(*picture, QSizeF(kResourceImageSize), kImagePixelRatio),
+                    Qt::black),
+      kResourceImageSize);
 }
 
 QAction* QtStatusItem::makeAction(QMenu& parent, const StatusMenuEntry& entry) {
   QAction* action = nullptr;
   if (entry.kind == StatusMenuEntryKind::submenu) {
-    action = (new QMenu(&parent))->menuAction();
+    auto* submenu = new QMenu(&parent);
+    // A submenu's choices exclude each other, as the profiles do.
+    new QActionGroup(submenu);
+    connect(submenu, &QMenu::aboutToShow, this, &QtStatusItem::menuActivity);
+    connect(submenu, &QMenu::hovered, this, &QtStatusItem::menuActivity);
+    action = submenu->menuAction();
   } else {
     action = new QAction(&parent);
     action->setSeparator(entry.kind == StatusMenuEntryKind::separator);
   }
-  applyEntry(*action, entry);
+  applyEntry(parent, *action, entry);
   return action;
 }
 
-void QtStatusItem::applyEntry(QAction& action, const StatusMenuEntry& entry) {
+void QtStatusItem::applyEntry(QMenu& parent, QAction& action, const StatusMenuEntry& entry) {
   QObject::disconnect(&action, &QAction::triggered, nullptr, nullptr);
   action.setEnabled(entry.enabled);
   action.setIcon(entry.image ? imageIcon(*entry.image) : QIcon());
@@ -108,30 +235,24 @@ void QtStatusItem::applyEntry(QAction& action, const StatusMenuEntry& entry) {
     case StatusMenuEntryKind::separator:
       return;
     case StatusMenuEntryKind::deviceRow:
-      action.setText(deviceRowText(entry.device).replace(QLatin1Char('&'), QStringLiteral("&&")));
-      action.setEnabled(false);
+      // A row only shows facts: enabled, so it reads as plainly as the rest.
+      action.setText(menuText(deviceRowText(entry.device, menu_.font())));
+      action.setEnabled(true);
       return;
     case StatusMenuEntryKind::submenu:
+      // Its choices are kept in place by setEntriesIn().
       action.setText(menuText(entry.title));
-      if (auto* submenu = action.menu<QMenu*>()) {
-        submenu->clear();
-        fillMenu(*submenu, entry.children);
-      }
       return;
     case StatusMenuEntryKind::toggle:
     case StatusMenuEntryKind::command:
       break;
   }
   action.setText(menuText(entry.title));
-  action.setCheckable(entry.kind == StatusMenuEntryKind::toggle || entry.checked);
+  auto* group = parent.findChild<QActionGroup*>(QString(), Qt::FindDirectChildrenOnly);
+  const bool choice = group != nullptr && entry.kind == StatusMenuEntryKind::command;
+  action.setCheckable(entry.kind == StatusMenuEntryKind::toggle || entry.checked || choice);
+  action.setActionGroup(choice ? group : nullptr);
   action.setChecked(entry.checked);
-  if (entry.shortcut) {
-    const auto key = static_cast<Qt::Key>(QChar(entry.shortcut->key).toUpper().unicode());
-    action.setShortcut(QKeySequence(Qt::CTRL | key));
-    action.setShortcutVisibleInContextMenu(true);
-  } else {
-    action.setShortcut({});
-  }
   // The model decides the check mark: Qt's own toggle is undone, and the action
   // hears the state the user asked for.
   const bool checked = entry.checked;
@@ -142,67 +263,78 @@ void QtStatusItem::applyEntry(QAction& action, const StatusMenuEntry& entry) {
   });
 }
 
-void QtStatusItem::fillMenu(QMenu& menu, const std::vector<StatusMenuEntry>& entries) {
-  for (const StatusMenuEntry& entry : entries) menu.addAction(makeAction(menu, entry));
+void QtStatusItem::setEntriesIn(QMenu& menu, std::vector<StatusMenuEntry>& entries,
+                                std::vector<StatusMenuEntry> fresh) {
+  for (std::size_t index = 0; index < fresh.size(); ++index) {
+    if (index < entries.size()) {
+      updateIn(menu, entries, index, std::move(fresh[index]));
+    } else {
+      insertIn(menu, entries, index, std::move(fresh[index]));
+    }
+  }
+  while (entries.size() > fresh.size()) removeIn(menu, entries, entries.size() - 1);
 }
 
-void QtStatusItem::setMenu(platform::StatusMenu menu) {
-  QPointer<QMenu> previous = menu_;
-  model_ = std::move(menu);
-  menu_ = new QMenu;
-  actions_.clear();
-  for (const StatusMenuEntry& entry : model_.entries) {
-    actions_.push_back(makeAction(*menu_, entry));
-    menu_->addAction(actions_.back());
-  }
-  connect(menu_, &QMenu::aboutToShow, this, [this] {
-    if (auto listener = listener_.lock()) listener->statusMenuWillOpen();
-  });
-  connect(menu_, &QMenu::aboutToHide, this, [this] {
-    if (auto listener = listener_.lock()) listener->statusMenuDidClose();
-  });
-  tray_.setContextMenu(menu_);
-  if (previous) {
-    // It may be sending the signal that led here: it goes once that is over.
-    previous->disconnect(this);
-    previous->deleteLater();
-  }
-}
-
-void QtStatusItem::updateEntry(std::size_t index, StatusMenuEntry entry) {
-  if (index >= actions_.size() || !menu_) return;
-  if (model_.entries[index].kind == entry.kind) {
-    applyEntry(*actions_[index], entry);
-    model_.entries[index] = std::move(entry);
+void QtStatusItem::updateIn(QMenu& menu, std::vector<StatusMenuEntry>& entries, std::size_t index,
+                            StatusMenuEntry entry) {
+  if (index >= entries.size()) return;
+  if (entries[index].kind != entry.kind) {
+    removeIn(menu, entries, index);
+    insertIn(menu, entries, index, std::move(entry));
     return;
   }
-  removeEntry(index);
-  insertEntry(index, std::move(entry));
+  QAction* action = menu.actions().at(static_cast<qsizetype>(index));
+  std::vector<StatusMenuEntry> children = std::exchange(entry.children, {});
+  // An entry that looks the same is left alone: the host hears of real changes only.
+  if (!looksTheSame(entries[index], entry)) applyEntry(menu, *action, entry);
+  entry.children = std::move(entries[index].children);
+  entries[index] = std::move(entry);
+  if (auto* submenu = action->menu<QMenu*>())
+    setEntriesIn(*submenu, entries[index].children, std::move(children));
 }
 
-void QtStatusItem::insertEntry(std::size_t index, StatusMenuEntry entry) {
-  if (!menu_) return;
-  index = std::min(index, actions_.size());
-  QAction* before = index < actions_.size() ? actions_[index] : nullptr;
-  QAction* action = makeAction(*menu_, entry);
-  menu_->insertAction(before, action);
+void QtStatusItem::insertIn(QMenu& menu, std::vector<StatusMenuEntry>& entries, std::size_t index,
+                            StatusMenuEntry entry) {
+  index = std::min(index, entries.size());
+  const QList<QAction*> actions = menu.actions();
+  QAction* before = index < static_cast<std::size_t>(actions.size())
+                        ? actions.at(static_cast<qsizetype>(index))
+                        : nullptr;
+  std::vector<StatusMenuEntry> children = std::exchange(entry.children, {});
+  QAction* action = makeAction(menu, entry);
+  menu.insertAction(before, action);
   const auto offset = static_cast<std::ptrdiff_t>(index);
-  actions_.insert(actions_.begin() + offset, action);
-  model_.entries.insert(model_.entries.begin() + offset, std::move(entry));
+  entries.insert(entries.begin() + offset, std::move(entry));
+  if (auto* submenu = action->menu<QMenu*>())
+    setEntriesIn(*submenu, entries[index].children, std::move(children));
 }
 
-void QtStatusItem::removeEntry(std::size_t index) {
-  if (index >= actions_.size() || !menu_) return;
-  QAction* action = actions_[index];
-  menu_->removeAction(action);
+void QtStatusItem::removeIn(QMenu& menu, std::vector<StatusMenuEntry>& entries, std::size_t index) {
+  if (index >= entries.size()) return;
+  QAction* action = menu.actions().at(static_cast<qsizetype>(index));
+  menu.removeAction(action);
   if (auto* submenu = action->menu<QMenu*>()) {
     submenu->deleteLater();
   } else {
     action->deleteLater();
   }
-  const auto offset = static_cast<std::ptrdiff_t>(index);
-  actions_.erase(actions_.begin() + offset);
-  model_.entries.erase(model_.entries.begin() + offset);
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void QtStatusItem::setMenu(platform::StatusMenu menu) {
+  setEntriesIn(menu_, model_.entries, std::move(menu.entries));
+}
+
+void QtStatusItem::updateEntry(std::size_t index, StatusMenuEntry entry) {
+  updateIn(menu_, model_.entries, index, std::move(entry));
+}
+
+void QtStatusItem::insertEntry(std::size_t index, StatusMenuEntry entry) {
+  insertIn(menu_, model_.entries, index, std::move(entry));
+}
+
+void QtStatusItem::removeEntry(std::size_t index) {
+  removeIn(menu_, model_.entries, index);
 }
 
 }  // namespace clikora::ui

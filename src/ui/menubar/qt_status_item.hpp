@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <cstddef>
@@ -11,23 +11,50 @@
 #include <vector>
 
 #include "platform/status_item.hpp"
+#include "ui/menubar/status_icon.hpp"
 
 class QAction;
 
 namespace clikora::ui {
 
-// The status item on Qt: a QSystemTrayIcon with a QMenu built from the menu model.
-// Tray hosts that export the menu over D-Bus show no widgets inside menu items, so
-// every entry is a plain action: a switch is a checkable action, a device row a
-// disabled action reading the mouse's name and its read-outs. A tray has no room
-// for text beside the icon, so the title goes into the tool tip under the tool
-// tip's own text. The icon is drawn in the palette's text colour. The icon is
-// shown at once; when no tray host runs yet, Qt adds it once one appears. The
-// menu's aboutToShow and aboutToHide are the open and close notices.
+// The status item on Qt: a QSystemTrayIcon with one QMenu for the item's whole
+// life. Most Linux trays take the item over D-Bus (StatusNotifierItem, the menu
+// exported as dbusmenu); X11 trays without it take it over XEmbed.
+//
+// - The menu's actions are updated in place: an entry that keeps its place and
+//   kind keeps its action, so an exported menu keeps its item ids and the host
+//   hears of changes through LayoutUpdated, at any time, also while it is open.
+// - Hosts show no widgets inside menu items, so every entry is a plain action: a
+//   switch a checkable action, a submenu's choices one exclusive group, a device
+//   row an enabled action (grey disabled text is hard to read) with the mouse's
+//   name cut to a bounded width and its read-outs. Shortcuts only work inside the
+//   window, so the tray menu shows none.
+// - The icon is outlined pixels, legible on light and dark panels, plus the
+//   installed symbolic icon's name for hosts that recolour icons themselves; it is
+//   drawn again whenever the palette changes.
+// - A tray has no room for text beside the icon: the title goes into the tool tip.
+// - Qt picks D-Bus or XEmbed when the tray icon is made. When a StatusNotifier
+//   watcher appears on the session bus later (a panel started after the program)
+//   and the item is not on D-Bus yet, the tray icon is made again.
+// - A click on the icon (StatusNotifierItem's Activate, XEmbed's left click): Qt
+//   reports the item as no menu-only item, so every host sends Activate. On X11
+//   the menu opens at the pointer (XEmbed trays, xfce4-panel, Plasma and waybar on
+//   X11); a Wayland client cannot place a menu by a tray icon, so there (sway with
+//   waybar, Plasma, GNOME with the AppIndicator extension) the listener hears of
+//   it and shows the window. Every host opens the menu on a right click.
+// - The menu's opening and closing are the open and close notices; a hovered entry
+//   or an opened submenu count as the menu being open still.
 class QtStatusItem final : public QObject, public platform::StatusItem {
   Q_OBJECT
 
  public:
+  // The name a StatusNotifier host registers on the session bus.
+  static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
+  // A device name longer than this many pixels of the menu's font is cut, and a
+  // whole row longer than `deviceRowWidth` too, so one row never widens the menu.
+  static constexpr int deviceNameWidth = 150;
+  static constexpr int deviceRowWidth = 360;
+
   QtStatusItem();
   ~QtStatusItem() override;
 
@@ -40,29 +67,46 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
   void updateEntry(std::size_t index, platform::StatusMenuEntry entry) override;
   void insertEntry(std::size_t index, platform::StatusMenuEntry entry) override;
   void removeEntry(std::size_t index) override;
+  [[nodiscard]] bool isShownByHost() const override;
   [[nodiscard]] bool canShowImage(const platform::StatusMenuImage& image) const override;
   void setListener(std::weak_ptr<platform::StatusItemListener> listener) override {
     listener_ = std::move(listener);
   }
 
-  [[nodiscard]] QSystemTrayIcon& trayIcon() { return tray_; }
-  [[nodiscard]] QMenu* qmenu() const { return menu_; }
+  [[nodiscard]] QSystemTrayIcon& trayIcon() { return *tray_; }
+  [[nodiscard]] QMenu* qmenu() { return &menu_; }
+  // The icon as it is shown now.
+  [[nodiscard]] QIcon currentIcon() const;
 
   // The text of a device row: its name, then its read-outs or "Disconnected".
-  [[nodiscard]] static QString deviceRowText(const platform::StatusMenuDeviceReadout& readout);
+  [[nodiscard]] static QString deviceRowText(const platform::StatusMenuDeviceReadout& readout,
+                                             const QFont& font);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void makeTrayIcon();
+  void watcherAppeared();
+  void activated(QSystemTrayIcon::ActivationReason reason);
+  void menuActivity();
   void refreshToolTip();
+  void updateIn(QMenu& menu, std::vector<platform::StatusMenuEntry>& entries, std::size_t index,
+                platform::StatusMenuEntry entry);
+  void insertIn(QMenu& menu, std::vector<platform::StatusMenuEntry>& entries, std::size_t index,
+                platform::StatusMenuEntry entry);
+  void removeIn(QMenu& menu, std::vector<platform::StatusMenuEntry>& entries, std::size_t index);
+  void setEntriesIn(QMenu& menu, std::vector<platform::StatusMenuEntry>& entries,
+                    std::vector<platform::StatusMenuEntry> fresh);
   [[nodiscard]] QAction* makeAction(QMenu& parent, const platform::StatusMenuEntry& entry);
-  void applyEntry(QAction& action, const platform::StatusMenuEntry& entry);
-  void fillMenu(QMenu& menu, const std::vector<platform::StatusMenuEntry>& entries);
+  void applyEntry(QMenu& parent, QAction& action, const platform::StatusMenuEntry& entry);
+  void refreshImagesIn(QMenu& menu, const std::vector<platform::StatusMenuEntry>& entries);
   [[nodiscard]] QIcon imageIcon(const platform::StatusMenuImage& image) const;
 
-  QSystemTrayIcon tray_;
-  QPointer<QMenu> menu_;
+  QMenu menu_;
+  std::unique_ptr<QSystemTrayIcon> tray_;
+  QDBusServiceWatcher watcher_;
   platform::StatusMenu model_;
-  // The top-level actions, one per model entry.
-  std::vector<QAction*> actions_;
   bool active_ = false;
   QString title_;
   QString toolTip_;

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QMenu>
 #include <memory>
@@ -30,6 +33,7 @@ StatusMenuEntry entry(StatusMenuEntryKind kind, std::string title = {}, bool che
 struct Listener final : platform::StatusItemListener {
   void statusMenuWillOpen() override { notices.emplace_back("open"); }
   void statusMenuDidClose() override { notices.emplace_back("close"); }
+  void statusItemActivated() override { notices.emplace_back("activated"); }
   std::vector<std::string> notices;
 };
 
@@ -76,7 +80,7 @@ class QtStatusItemTest : public ::testing::Test {
     item.setListener(listener);
   }
 
-  [[nodiscard]] QList<QAction*> actions() const { return item.qmenu()->actions(); }
+  [[nodiscard]] QList<QAction*> actions() { return item.qmenu()->actions(); }
 
   platform::StatusMenu model;
   ui::QtStatusItem item;
@@ -95,14 +99,13 @@ TEST_F(QtStatusItemTest, TheModelBecomesAMenuWithTheSameEntries) {
   EXPECT_EQ(texts, (QStringList{QStringLiteral("Pro \u2014 57% \u00B7 1600 DPI \u00B7 1000 Hz"),
                                 "-", "Profile", "-", "Smooth Scroll", "Zoom with Wheel", "-",
                                 "Open Settings...", "-", "Quit"}));
-  EXPECT_FALSE(shown[0]->isEnabled());
+  EXPECT_TRUE(shown[0]->isEnabled()) << "a device row reads as plainly as the rest";
   EXPECT_TRUE(shown[4]->isCheckable());
   EXPECT_TRUE(shown[4]->isChecked());
   EXPECT_TRUE(shown[5]->isCheckable());
   EXPECT_FALSE(shown[5]->isChecked());
-  EXPECT_EQ(shown[7]->shortcut().toString(), QStringLiteral("Ctrl+,"));
-  EXPECT_EQ(shown[9]->shortcut().toString(), QStringLiteral("Ctrl+Q"));
-  EXPECT_TRUE(shown[9]->isShortcutVisibleInContextMenu());
+  for (QAction* action : shown)
+    EXPECT_TRUE(action->shortcut().isEmpty()) << "shortcuts work only inside the window";
   EXPECT_FALSE(shown[9]->isCheckable());
 
   QMenu* profiles = shown[2]->menu<QMenu*>();
@@ -113,6 +116,44 @@ TEST_F(QtStatusItemTest, TheModelBecomesAMenuWithTheSameEntries) {
   EXPECT_TRUE(profiles->actions()[0]->isChecked());
   EXPECT_FALSE(profiles->actions()[0]->icon().isNull());
   EXPECT_FALSE(profiles->actions()[1]->isChecked());
+  // The profiles are one exclusive group of choices.
+  for (QAction* choice : profiles->actions()) {
+    EXPECT_TRUE(choice->isCheckable());
+    ASSERT_NE(choice->actionGroup(), nullptr);
+    EXPECT_EQ(choice->actionGroup(), profiles->actions()[0]->actionGroup());
+    EXPECT_TRUE(choice->actionGroup()->isExclusive());
+  }
+}
+
+TEST_F(QtStatusItemTest, ANewMenuKeepsTheMenuAndTheActionsOfEntriesThatStay) {
+  QMenu* menu = item.qmenu();
+  const QList<QAction*> before = actions();
+  QAction* games = before[2]->menu<QMenu*>()->actions()[1];
+  platform::StatusMenu next = model;
+  next.entries[2].children[1].title = "Games 2";
+  next.entries[4].checked = false;
+  next.entries.push_back(entry(StatusMenuEntryKind::command, "Extra"));
+  item.setMenu(next);
+  EXPECT_EQ(item.qmenu(), menu);
+  EXPECT_EQ(item.trayIcon().contextMenu(), menu);
+  const QList<QAction*> after = actions();
+  ASSERT_EQ(after.size(), 11);
+  EXPECT_EQ(after.mid(0, 10), before) << "every entry that stays keeps its action";
+  EXPECT_EQ(before[2]->menu<QMenu*>()->actions()[1], games);
+  EXPECT_EQ(games->text(), QStringLiteral("Games 2"));
+  EXPECT_FALSE(before[4]->isChecked());
+  EXPECT_EQ(after[10]->text(), QStringLiteral("Extra"));
+
+  // Without the device rows, each place whose kind changes gets a new action.
+  next.entries.erase(next.entries.begin(), next.entries.begin() + 2);
+  item.setMenu(next);
+  ASSERT_EQ(actions().size(), 9);
+  EXPECT_EQ(item.menu().entries.size(), 9U);
+  EXPECT_NE(actions()[0]->menu<QMenu*>(), nullptr);
+  EXPECT_EQ(actions()[0]->text(), QStringLiteral("Profile"));
+  EXPECT_EQ(actions()[2]->text(), QStringLiteral("Smooth Scroll"));
+  EXPECT_EQ(actions()[8]->text(), QStringLiteral("Extra"));
+  EXPECT_EQ(item.qmenu(), menu);
 }
 
 TEST_F(QtStatusItemTest, PickingHandsBackTheOppositeAndTheModelKeepsTheCheck) {
@@ -166,16 +207,16 @@ TEST_F(QtStatusItemTest, OpeningAndClosingTheMenuAreNoticed) {
   processEvents();
   EXPECT_EQ(listener->notices, (std::vector<std::string>{"open", "close"}));
 
-  // A replaced menu goes away and is heard no more.
-  item.setMenu(model);
-  QPointer<QMenu> old = menu;
+  // A hovered entry and an opened submenu count as the menu being open still.
+  menu->popup(QPoint(10, 10));
   processEvents();
-  EXPECT_TRUE(old.isNull());
-  item.qmenu()->popup(QPoint(10, 10));
+  Q_EMIT menu->hovered(actions()[4]);
+  QMenu* profiles = actions()[2]->menu<QMenu*>();
+  Q_EMIT profiles->aboutToShow();
+  menu->hide();
   processEvents();
-  item.qmenu()->hide();
-  processEvents();
-  EXPECT_EQ(listener->notices.size(), 4U);
+  EXPECT_EQ(listener->notices,
+            (std::vector<std::string>{"open", "close", "open", "open", "open", "close"}));
 }
 
 TEST_F(QtStatusItemTest, TheTitleGoesIntoTheToolTipAndTheIconShowsTheState) {
@@ -215,7 +256,17 @@ TEST(QtStatusItemRows, ReadTheNameThenTheFactsOrDisconnected) {
       {{"Pro", 57, 1600, 1000, true, false, false, false, true}, QStringLiteral("Pro")},
       {{"Pro", {}, {}, {}, false, true, true, true, false}, QStringLiteral("Disconnected")},
   };
-  for (const Case& c : cases) EXPECT_EQ(ui::QtStatusItem::deviceRowText(c.readout), c.text);
+  const QFont font = QApplication::font();
+  for (const Case& c : cases) EXPECT_EQ(ui::QtStatusItem::deviceRowText(c.readout, font), c.text);
+
+  // A long name is cut at a bounded width; the read-outs stay whole.
+  const platform::StatusMenuDeviceReadout longName{
+      std::string(120, 'W'), 57, 1600, 1000, true, true, true, true, true};
+  const QString text = ui::QtStatusItem::deviceRowText(longName, font);
+  EXPECT_TRUE(text.endsWith(QStringLiteral(" \u2014 57% \u00B7 1600 DPI \u00B7 1000 Hz")));
+  EXPECT_TRUE(text.contains(QChar(0x2026)));
+  EXPECT_LE(QFontMetrics(font).horizontalAdvance(text.section(QStringLiteral(" \u2014 "), 0, 0)),
+            ui::QtStatusItem::deviceNameWidth);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "app/menu_bar_fixture.hpp"
+#include "platform/qt/qt_theme.hpp"
 #include "settings/settings_store.hpp"
 #include "ui/menubar/qt_status_item.hpp"
 #include "ui/menubar/status_icon.hpp"
@@ -82,6 +85,79 @@ TEST(ui_screenshots, StatusMenu) {
   ASSERT_NE(profiles, nullptr);
   profiles->resize(profiles->sizeHint());
   saveScreenshot(*profiles, "status_menu_profiles");
+}
+
+// A panel of the given colour with the tray icon at its usual 22 pixels, the same
+// icon four times larger, and the installed one-colour icon as a recolouring
+// host draws it in the panel's text colour.
+QWidget* panelSample(const QIcon& icon, bool active, const QColor& panel, QWidget* parent) {
+  auto* bar = new QWidget(parent);
+  bar->setAutoFillBackground(true);
+  QPalette colours = bar->palette();
+  colours.setColor(QPalette::Window, panel);
+  bar->setPalette(colours);
+  auto* layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(8, 5, 8, 5);
+  auto* small = new QLabel;
+  small->setPixmap(icon.pixmap(QSize(22, 22)));
+  auto* large = new QLabel;
+  large->setPixmap(icon.pixmap(QSize(88, 88)));
+  const QString file = QStringLiteral(CLIKORA_RESOURCE_DIR "/linux/icons/") +
+                       ui::StatusIconPainter::symbolicIconName(active) + QStringLiteral(".svg");
+  QImage symbolic(88, 88, QImage::Format_ARGB32_Premultiplied);
+  symbolic.fill(Qt::transparent);
+  {
+    QPainter painter(&symbolic);
+    QSvgRenderer(file).render(&painter);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(symbolic.rect(), panel.lightness() < 128 ? Qt::white : Qt::black);
+  }
+  auto* recoloured = new QLabel;
+  recoloured->setPixmap(QPixmap::fromImage(symbolic));
+  layout->addWidget(small);
+  layout->addWidget(large);
+  layout->addWidget(recoloured);
+  layout->addStretch();
+  return bar;
+}
+
+// The tray as a user meets it, in either app theme on a light and a dark panel:
+// the icon in both states and, under them, the menu as the program draws it when
+// it opens it itself (X11).
+TEST(ui_screenshots, StatusTrayOnPanels) {
+  const QColor panels[] = {QColor(0xF6, 0xF5, 0xF4), QColor(0x1E, 0x1E, 0x1E)};
+  for (const auto theme : {platform::Appearance::light, platform::Appearance::dark}) {
+    QApplication::setPalette(platform::appearancePalette(theme));
+    MenuBarWorld world;
+    world.makeStatusItem = [] { return std::make_unique<ui::QtStatusItem>(); };
+    world.start({{"MX Master 3S for Business and Creative Work",
+                  MenuBarDeviceDisplayMode::menu,
+                  {},
+                  readout(57, 1600, 1000)}});
+    processEvents();
+    auto* item = dynamic_cast<ui::QtStatusItem*>(world.manager->statusItem());
+    ASSERT_NE(item, nullptr);
+    for (const QColor& panel : panels) {
+      QWidget sheet;
+      auto* layout = new QVBoxLayout(&sheet);
+      for (const bool active : {true, false}) {
+        item->setIcon(platform::StatusIcon{active});
+        layout->addWidget(panelSample(item->currentIcon(), active, panel, &sheet));
+      }
+      QMenu* menu = item->qmenu();
+      menu->resize(menu->sizeHint());
+      EXPECT_LE(menu->width(), 420) << "the device row keeps the menu narrow";
+      auto* picture = new QLabel;
+      picture->setPixmap(menu->grab());
+      layout->addWidget(picture);
+      sheet.resize(sheet.sizeHint());
+      sheet.show();
+      const bool darkApp = theme == platform::Appearance::dark;
+      saveScreenshot(sheet, std::string("status_tray_") + (darkApp ? "dark" : "light") + "_app_" +
+                                (panel.lightness() < 128 ? "dark" : "light") + "_panel");
+    }
+  }
+  QApplication::setPalette(platform::appearancePalette(platform::Appearance::light));
 }
 
 }  // namespace

@@ -1,0 +1,502 @@
+// The status item as a StatusNotifier host sees it. The test starts a private
+// D-Bus session before the application, plays the host with a small
+// StatusNotifierWatcher of its own on its own connection, and talks to the item
+// and its exported menu (dbusmenu) as a panel would. Qt's D-Bus tray comes with
+// its X11 platform, so this runs under Xvfb (`xvfb-run`), without any tray.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QMenu>
+#include <QThread>
+#include <QtEndian>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/menu_bar_fixture.hpp"
+#include "platform/qt/qt_theme.hpp"
+#include "settings/settings_store.hpp"
+#include "ui/menubar/qt_status_item.hpp"
+
+// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libxcb\n"
+         "leak:libX11\n";
+}
+
+namespace clikora::testing {
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+
+QString& busAddress() {
+  static QString address;
+  return address;
+}
+
+// Lets the event loop run until `done`, for at most `limitMs` of wall time: the
+// item and the host talk through the bus daemon, another process.
+bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return true;
+}
+
+}  // namespace
+
+// The host's side: a StatusNotifierWatcher that records the items registering
+// with it, and the item's signals it hears. It lives in a thread of its own, as a
+// host lives in a process of its own: Qt asks it questions and waits for the answer.
+class TestWatcher final : public QObject {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
+  Q_PROPERTY(QStringList RegisteredStatusNotifierItems READ registeredItems)
+  Q_PROPERTY(bool IsStatusNotifierHostRegistered READ isHostRegistered)
+  Q_PROPERTY(int ProtocolVersion READ protocolVersion)
+
+ public:
+  TestWatcher()
+      : connection_(QDBusConnection::connectToBus(busAddress(), QStringLiteral("test-host"))) {}
+
+  // Registration makes helper objects that belong to the watcher's thread: it runs there.
+  bool start() {
+    bool started = false;
+    inOwnThread([&] {
+      started = connection_.registerObject(
+                    QStringLiteral("/StatusNotifierWatcher"), this,
+                    QDBusConnection::ExportAllSlots | QDBusConnection::ExportAllProperties) &&
+                connection_.registerService(kWatcherService);
+    });
+    return started;
+  }
+  void stop() {
+    inOwnThread([&] {
+      connection_.unregisterService(kWatcherService);
+      connection_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    });
+  }
+  void inOwnThread(const std::function<void()>& work) {
+    QMetaObject::invokeMethod(this, work, Qt::BlockingQueuedConnection);
+  }
+
+  [[nodiscard]] QStringList registeredItems() const {
+    const std::lock_guard lock(mutex_);
+    return items_;
+  }
+  [[nodiscard]] static bool isHostRegistered() { return true; }
+  [[nodiscard]] static int protocolVersion() { return 0; }
+  [[nodiscard]] QDBusConnection& connection() { return connection_; }
+
+  // Calls `method` of the registered item's object at `path`, as the host does.
+  QDBusMessage call(const QString& path, const QString& interface, const QString& method,
+                    const QVariantList& arguments = {}) {
+    QDBusMessage message =
+        QDBusMessage::createMethodCall(registeredItems().value(0), path, interface, method);
+    message.setArguments(arguments);
+    // The item answers from this very thread: wait with the event loop running.
+    return connection_.call(message, QDBus::BlockWithGui, 5000);
+  }
+  QVariant itemProperty(const QString& name) {
+    const QDBusMessage reply = call(QStringLiteral("/StatusNotifierItem"),
+                                    QStringLiteral("org.freedesktop.DBus.Properties"),
+                                    QStringLiteral("Get"), {kItemInterface, name});
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return {};
+    return qvariant_cast<QDBusVariant>(reply.arguments().at(0)).variant();
+  }
+  void listenToItem() {
+    const QString item = registeredItems().value(0);
+    inOwnThread([&] {
+      connection_.connect(item, QStringLiteral("/StatusNotifierItem"), kItemInterface,
+                          QStringLiteral("NewIcon"), this, SLOT(newIcon()));
+      // The bus takes the subscription in order: once a later call has its answer,
+      // no NewIcon is missed.
+      connection_.interface()->isServiceRegistered(item);
+    });
+  }
+
+  std::atomic<int> newIcons = 0;
+
+ public Q_SLOTS:
+  void RegisterStatusNotifierItem(const QString& service) {
+    const std::lock_guard lock(mutex_);
+    items_.append(service);
+  }
+  void RegisterStatusNotifierHost(const QString& /*service*/) {}
+  void newIcon() { ++newIcons; }
+
+ private:
+  QDBusConnection connection_;
+  mutable std::mutex mutex_;
+  QStringList items_;
+};
+
+namespace {
+
+// One entry of the exported menu, as GetLayout hands it over.
+struct LayoutItem {
+  int id = 0;
+  QVariantMap properties;
+  std::vector<LayoutItem> children;
+
+  [[nodiscard]] QString label() const {
+    return properties.value(QStringLiteral("label")).toString();
+  }
+  [[nodiscard]] const LayoutItem* find(const QString& text) const {
+    if (label() == text) return this;
+    for (const LayoutItem& child : children)
+      if (const LayoutItem* found = child.find(text)) return found;
+    return nullptr;
+  }
+  void forEach(const std::function<void(const LayoutItem&)>& visit) const {
+    visit(*this);
+    for (const LayoutItem& child : children) child.forEach(visit);
+  }
+};
+
+LayoutItem parseLayout(const QDBusArgument& argument) {
+  LayoutItem item;
+  argument.beginStructure();
+  argument >> item.id >> item.properties;
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    QDBusVariant child;
+    argument >> child;
+    item.children.push_back(parseLayout(qvariant_cast<QDBusArgument>(child.variant())));
+  }
+  argument.endArray();
+  argument.endStructure();
+  return item;
+}
+
+// The images of an IconPixmap value: a(iiay), ARGB32 in network byte order.
+std::vector<QImage> parsePixmaps(const QVariant& value) {
+  std::vector<QImage> images;
+  const auto argument = qvariant_cast<QDBusArgument>(value);
+  argument.beginArray();
+  while (!argument.atEnd()) {
+    int width = 0;
+    int height = 0;
+    QByteArray data;
+    argument.beginStructure();
+    argument >> width >> height >> data;
+    argument.endStructure();
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int index = 0; index < width * height && (index + 1) * 4 <= data.size(); ++index)
+      image.setPixel(index % width, index / width,
+                     qFromBigEndian<quint32>(data.constData() + static_cast<qsizetype>(index) * 4));
+    images.push_back(image);
+  }
+  argument.endArray();
+  return images;
+}
+
+double luminance(const QColor& color) {
+  const auto channel = [](double value) {
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+         0.0722 * channel(color.blueF());
+}
+
+double contrast(const QColor& first, const QColor& second) {
+  const double a = luminance(first);
+  const double b = luminance(second);
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Of the icon's visible pixels (at least half opaque), the share that stands
+// out from the panel by 3:1 or more once drawn on it.
+double legibleShare(const QImage& icon, const QColor& panel) {
+  int visible = 0;
+  int legible = 0;
+  for (int y = 0; y < icon.height(); ++y) {
+    for (int x = 0; x < icon.width(); ++x) {
+      const QColor pixel = QColor::fromRgba(icon.pixel(x, y));
+      if (pixel.alphaF() < 0.5) continue;
+      ++visible;
+      const double alpha = pixel.alphaF();
+      const QColor shown = QColor::fromRgbF(
+          static_cast<float>(pixel.redF() * alpha + panel.redF() * (1 - alpha)),
+          static_cast<float>(pixel.greenF() * alpha + panel.greenF() * (1 - alpha)),
+          static_cast<float>(pixel.blueF() * alpha + panel.blueF() * (1 - alpha)));
+      if (contrast(shown, panel) >= 3.0) ++legible;
+    }
+  }
+  return visible == 0 ? 0.0 : static_cast<double>(legible) / visible;
+}
+
+// The real status-bar manager over the real central model, its item a real
+// QtStatusItem on the private session, with the test's watcher playing the host.
+class TrayContract : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QApplication::setPalette(platform::appearancePalette(platform::Appearance::light));
+    world.makeStatusItem = [] { return std::make_unique<ui::QtStatusItem>(); };
+    watcherObject->moveToThread(&hostThread);
+    hostThread.start();
+  }
+  void TearDown() override {
+    world.manager.reset();
+    watcher.stop();
+    settle();
+    hostThread.quit();
+    hostThread.wait();
+  }
+
+  void start(const std::vector<MenuMouse>& mice = {}) {
+    world.start(mice);
+    settle();
+  }
+  // Runs the virtual main queue and Qt's events until both are quiet.
+  void settle() {
+    for (int round = 0; round < 4; ++round) {
+      world.run();
+      QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+  }
+  ui::QtStatusItem& item() {
+    auto* shown = dynamic_cast<ui::QtStatusItem*>(world.manager->statusItem());
+    EXPECT_NE(shown, nullptr);
+    return *shown;
+  }
+  bool registered() {
+    return waitFor([&] { return !watcher.registeredItems().isEmpty(); });
+  }
+
+  LayoutItem layout() {
+    const QDBusMessage reply = watcher.call(QStringLiteral("/MenuBar"), kMenuInterface,
+                                            QStringLiteral("GetLayout"), {0, -1, QStringList()});
+    EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    if (reply.arguments().size() < 2) return {};
+    return parseLayout(qvariant_cast<QDBusArgument>(reply.arguments().at(1)));
+  }
+  void menuEvent(int id, const QString& event) {
+    watcher.call(QStringLiteral("/MenuBar"), kMenuInterface, QStringLiteral("Event"),
+                 {id, event, QVariant::fromValue(QDBusVariant(0)), 0U});
+    settle();
+  }
+
+  MenuBarWorld world;
+  QThread hostThread;
+  std::unique_ptr<TestWatcher> watcherObject = std::make_unique<TestWatcher>();
+  TestWatcher& watcher = *watcherObject;
+};
+
+TEST_F(TrayContract, TheItemRegistersWithAWatcherThatRunsAlready) {
+  ASSERT_TRUE(watcher.start());
+  start();
+  ASSERT_TRUE(registered()) << "the item never registered";
+  EXPECT_TRUE(item().isShownByHost());
+  EXPECT_EQ(watcher.itemProperty(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
+            QStringLiteral("/MenuBar"));
+  EXPECT_FALSE(layout().children.empty());
+}
+
+TEST_F(TrayContract, TheItemRegistersWhenTheWatcherAppearsAfterTheProgram) {
+  start();
+  EXPECT_FALSE(item().isShownByHost()) << "no tray of either kind runs yet";
+  QMenu* menu = item().qmenu();
+  ASSERT_TRUE(watcher.start());
+  ASSERT_TRUE(registered()) << "the item never moved to the late watcher";
+  EXPECT_TRUE(item().isShownByHost());
+  EXPECT_EQ(item().qmenu(), menu);
+  EXPECT_NE(layout().find(QStringLiteral("Smooth Scroll")), nullptr);
+}
+
+TEST_F(TrayContract, TheIconStandsOutFromLightAndDarkPanelsInBothThemes) {
+  ASSERT_TRUE(watcher.start());
+  start();
+  ASSERT_TRUE(registered());
+  watcher.listenToItem();
+  const QColor lightPanels[] = {QColor(Qt::white), QColor(0xF6, 0xF5, 0xF4)};
+  const QColor darkPanels[] = {QColor(Qt::black), QColor(0x31, 0x36, 0x3B)};
+  for (const auto theme : {platform::Appearance::dark, platform::Appearance::light}) {
+    SCOPED_TRACE(theme == platform::Appearance::dark ? "dark theme" : "light theme");
+    const int before = watcher.newIcons;
+    QApplication::setPalette(platform::appearancePalette(theme));
+    EXPECT_TRUE(waitFor([&] { return watcher.newIcons > before; })) << "no NewIcon";
+    const std::vector<QImage> images =
+        parsePixmaps(watcher.itemProperty(QStringLiteral("IconPixmap")));
+    ASSERT_FALSE(images.empty());
+    for (const QImage& image : images) {
+      SCOPED_TRACE(std::to_string(image.width()) + " px");
+      for (const QColor& panel : lightPanels) EXPECT_GE(legibleShare(image, panel), 0.3);
+      for (const QColor& panel : darkPanels) EXPECT_GE(legibleShare(image, panel), 0.3);
+    }
+  }
+  // The features' state changes the icon too, at once.
+  const int before = watcher.newIcons;
+  const bool wasActive = *world.state->isActivated && *world.state->accessibilityGranted;
+  ASSERT_FALSE(wasActive);
+  world.state->smoothScrollEnabled = true;  // a feature to run
+  world.state->isActivated = true;
+  settle();
+  ASSERT_NE(*world.state->isActivated && *world.state->accessibilityGranted, wasActive);
+  settle();
+  EXPECT_TRUE(waitFor([&] { return watcher.newIcons > before; }));
+}
+
+TEST_F(TrayContract, ActivateOpensTheMenu) {
+  ASSERT_TRUE(watcher.start());
+  start();
+  ASSERT_TRUE(registered());
+  EXPECT_FALSE(watcher.itemProperty(QStringLiteral("ItemIsMenu")).toBool());
+  watcher.call(QStringLiteral("/StatusNotifierItem"), kItemInterface, QStringLiteral("Activate"),
+               {10, 10});
+  // On X11 the menu opens at the pointer; elsewhere the window would come forward.
+  EXPECT_TRUE(waitFor([&] { return item().qmenu()->isVisible(); }));
+  EXPECT_TRUE(world.application.activations().empty());
+  item().qmenu()->hide();
+  settle();
+}
+
+TEST_F(TrayContract, ASwitchStillReachesTheAppAfterTheWindowChangedTheMenu) {
+  ASSERT_TRUE(watcher.start());
+  start();
+  ASSERT_TRUE(registered());
+  const LayoutItem* zoom = nullptr;
+  LayoutItem before = layout();
+  zoom = before.find(QStringLiteral("Zoom with Wheel"));
+  ASSERT_NE(zoom, nullptr);
+  const int zoomID = zoom->id;
+
+  world.state->smoothScrollEnabled = true;  // as the window would
+  settle();
+  const LayoutItem after = layout();
+  ASSERT_NE(after.find(QStringLiteral("Smooth Scroll")), nullptr);
+  EXPECT_EQ(after.find(QStringLiteral("Smooth Scroll"))
+                ->properties.value(QStringLiteral("toggle-state"))
+                .toInt(),
+            1);
+  ASSERT_NE(after.find(QStringLiteral("Zoom with Wheel")), nullptr);
+  EXPECT_EQ(after.find(QStringLiteral("Zoom with Wheel"))->id, zoomID) << "the id stays valid";
+
+  menuEvent(zoomID, QStringLiteral("clicked"));
+  EXPECT_TRUE(*world.state->cmdScrollZoomEnabled) << "the click reached the app";
+}
+
+TEST_F(TrayContract, AProfileAddedInTheWindowShowsWithoutAClosedEvent) {
+  ASSERT_TRUE(watcher.start());
+  start();
+  ASSERT_TRUE(registered());
+  // The host says the menu opened and never that it closed.
+  watcher.call(QStringLiteral("/MenuBar"), kMenuInterface, QStringLiteral("AboutToShow"), {0});
+  menuEvent(0, QStringLiteral("opened"));
+  EXPECT_TRUE(world.manager->isMenuOpen());
+
+  world.state->renameMouseProfile(world.state->addMouseProfile(), "Games");
+  settle();
+  const LayoutItem menu = layout();
+  const LayoutItem* profile = menu.find(QStringLiteral("Profile"));
+  ASSERT_NE(profile, nullptr);
+  EXPECT_NE(profile->find(QStringLiteral("Games")), nullptr);
+}
+
+TEST_F(TrayContract, RowsReadPlainlyAndProfilesAreOneGroup) {
+  ASSERT_TRUE(watcher.start());
+  MouseProfile office{Uuid::random(), "Office", std::nullopt, MouseProfileSettings::defaults()};
+  MouseProfile games{Uuid::random(), "Games", "brand_razer", MouseProfileSettings::defaults()};
+  ASSERT_TRUE(SettingsStore::storeMouseProfiles(world.devices.defaults, {office, games}));
+  world.devices.defaults.setString("activeMouseProfileID", games.id.toString());
+  const std::string longName = "The Wireless Gaming Mouse With A Very Long Name Indeed Pro";
+  start({{longName, MenuBarDeviceDisplayMode::menu, {}, readout(101, 1600, 1000)}});
+  ASSERT_TRUE(registered());
+  const LayoutItem menu = layout();
+  ASSERT_FALSE(menu.children.empty());
+
+  const LayoutItem& row = menu.children.front();
+  EXPECT_TRUE(row.properties.value(QStringLiteral("enabled"), true).toBool());
+  EXPECT_TRUE(row.label().startsWith(QStringLiteral("The Wireless")));
+  EXPECT_TRUE(row.label().contains(QChar(0x2026))) << "the long name is cut";
+  EXPECT_TRUE(row.label().contains(QStringLiteral("Battery: Not reported"))) << "101% is no charge";
+  const QString shownName = row.label().section(QStringLiteral(" \u2014 "), 0, 0);
+  EXPECT_LE(QFontMetrics(item().qmenu()->font()).horizontalAdvance(shownName),
+            ui::QtStatusItem::deviceNameWidth);
+  EXPECT_LE(item().qmenu()->sizeHint().width(), 480) << "the row keeps the menu narrow";
+
+  const LayoutItem* profile = menu.find(QStringLiteral("Profile"));
+  ASSERT_NE(profile, nullptr);
+  ASSERT_EQ(profile->children.size(), 2U);
+  int checked = 0;
+  for (const LayoutItem& choice : profile->children) {
+    EXPECT_EQ(choice.properties.value(QStringLiteral("toggle-type")).toString(),
+              QStringLiteral("radio"))
+        << choice.label().toStdString();
+    checked += choice.properties.value(QStringLiteral("toggle-state")).toInt();
+  }
+  EXPECT_EQ(checked, 1);
+  EXPECT_EQ(profile->children[1].properties.value(QStringLiteral("toggle-state")).toInt(), 1);
+
+  menu.forEach([](const LayoutItem& entry) {
+    EXPECT_FALSE(entry.properties.contains(QStringLiteral("shortcut")))
+        << entry.label().toStdString();
+  });
+}
+
+}  // namespace
+}  // namespace clikora::testing
+
+namespace {
+
+// Starts a session bus of the test's own; its address goes into the environment
+// before Qt first looks for the session bus.
+pid_t startSessionBus() {
+  FILE* daemon = popen("dbus-daemon --session --fork --print-address=1 --print-pid=1", "r");
+  if (daemon == nullptr) return -1;
+  char address[512] = {};
+  char pid[64] = {};
+  const bool read = std::fgets(address, sizeof address, daemon) != nullptr &&
+                    std::fgets(pid, sizeof pid, daemon) != nullptr;
+  pclose(daemon);
+  if (!read) return -1;
+  clikora::testing::busAddress() = QString::fromUtf8(address).trimmed();
+  qputenv("DBUS_SESSION_BUS_ADDRESS", clikora::testing::busAddress().toUtf8());
+  return static_cast<pid_t>(std::atol(pid));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "xcb");
+  ::testing::InitGoogleTest(&argc, argv);
+  const pid_t bus = startSessionBus();
+  if (bus <= 0) {
+    std::fprintf(stderr, "cannot start a private D-Bus session\n");
+    return 1;
+  }
+  int status = 0;
+  {
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Clikora"));
+    status = RUN_ALL_TESTS();
+  }
+  kill(bus, SIGTERM);
+  return status;
+}
+
+#include "tray_contract_test.moc"
