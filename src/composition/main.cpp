@@ -24,7 +24,7 @@ void printUsage() {
 
 // Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\n";
+  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libwayland-client\n";
 }
 
 int main(int argc, char** argv) {
@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
     case platform::SingleInstance::Role::primary:
       break;
     case platform::SingleInstance::Role::secondary:
-      std::cout << "Clikora is already running; its window has been brought forward.\n";
+      // Whether the window comes forward is the desktop's decision, not seen from here.
+      std::cout << "Clikora is already running; asked it to show its window.\n";
       return 0;
     case platform::SingleInstance::Role::failed:
       std::cerr << "clikora: cannot start: " << instance.errorText().toStdString() << "\n";
@@ -75,7 +76,10 @@ int main(int argc, char** argv) {
     for (const auto& line : mice->description()) std::cout << "Simulated mouse: " << line << "\n";
   composition.launch();
   platform::QtApplication& application = composition.application();
-  instance.setActivationHandler([&application] { application.reopen(); });
+  instance.setActivationHandler([&application](const platform::LaunchActivation& launch) {
+    platform::adoptLaunchActivation(launch);
+    application.reopen();
+  });
 
   std::cout << "Clikora is running" << (simulate ? " on the simulated platform" : "") << ".\n"
             << std::flush;

@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include "platform/qt/qt_theme.hpp"
+#include "platform/qt/window_activation.hpp"
 
 namespace clikora::platform {
 
@@ -35,10 +36,8 @@ QtApplication::~QtApplication() = default;
 
 void QtApplication::activate(bool /*ignoringOtherApps*/) {
   hidden_ = false;
-  if (sceneWindow_ && sceneWindow_->widget() != nullptr && sceneWindow_->widget()->isVisible()) {
-    sceneWindow_->widget()->raise();
-    sceneWindow_->widget()->activateWindow();
-  }
+  if (sceneWindow_ && sceneWindow_->widget() != nullptr && sceneWindow_->widget()->isVisible())
+    requestWindowActivation(*sceneWindow_->widget());
 }
 
 bool QtApplication::isHidden() const {
@@ -105,6 +104,9 @@ void QtApplication::openWindowScene(WindowScene scene) {
   buildMenus();
   if (scene.rootView) scene.rootView->viewDidMoveToWindow(sceneWindow_);
   sceneWindow_->widget()->show();
+  // A launcher that handed this launch an activation token wants its window focused.
+  if (!LaunchActivation::fromEnvironment().xdgActivationToken.isEmpty())
+    requestWindowActivation(*sceneWindow_->widget());
 }
 
 void QtApplication::terminate() {

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "platform/qt/qt_theme.hpp"
+#include "platform/qt/window_activation.hpp"
 
 namespace clikora::platform {
 
@@ -190,8 +191,7 @@ void QtWindow::deminiaturize() {
 void QtWindow::makeKeyAndOrderFront() {
   if (!widget_) return;
   widget_->show();
-  widget_->raise();
-  widget_->activateWindow();
+  requestWindowActivation(*widget_);
 }
 
 ViewController* QtWindow::contentViewController() {

@@ -15,10 +15,52 @@ namespace clikora::platform {
 
 namespace {
 
-constexpr char kShowRequest[] = "show\n";
-constexpr qsizetype kMaxRequestBytes = 64;
+// The request: the line "show", one line per token the launch has, then an empty
+// line. Tokens are printable ASCII without spaces, so a line splits at its space.
+constexpr char kShowLine[] = "show";
+constexpr char kXdgActivationKey[] = "xdg-activation-token";
+constexpr char kStartupIdKey[] = "desktop-startup-id";
+constexpr qsizetype kMaxRequestBytes = 2048;
 constexpr int kConnectAttempts = 30;
 constexpr int kConnectWaitMilliseconds = 100;
+
+enum class Parse { incomplete, complete, malformed };
+
+QByteArray encodeRequest(const LaunchActivation& launch) {
+  QByteArray request = QByteArray(kShowLine) + '\n';
+  auto addToken = [&request](const char* key, const QByteArray& token) {
+    if (LaunchActivation::isValidToken(token)) request += key + (' ' + token) + '\n';
+  };
+  addToken(kXdgActivationKey, launch.xdgActivationToken);
+  addToken(kStartupIdKey, launch.startupId);
+  return request + '\n';
+}
+
+// Reads a request from its start into `launch`. A line that is unknown, repeated
+// or carries no valid token spoils the whole request.
+Parse parseRequest(const QByteArray& buffer, LaunchActivation& launch) {
+  qsizetype start = 0;
+  for (bool first = true;; first = false) {
+    const qsizetype end = buffer.indexOf('\n', start);
+    if (end < 0) return Parse::incomplete;
+    const QByteArray line = buffer.mid(start, end - start);
+    start = end + 1;
+    if (first) {
+      if (line != kShowLine) return Parse::malformed;
+      continue;
+    }
+    if (line.isEmpty()) return start == buffer.size() ? Parse::complete : Parse::malformed;
+    const qsizetype space = line.indexOf(' ');
+    const QByteArray key = line.left(space);
+    const QByteArray value = line.mid(space + 1);
+    QByteArray* slot = key == kXdgActivationKey ? &launch.xdgActivationToken
+                       : key == kStartupIdKey   ? &launch.startupId
+                                                : nullptr;
+    if (space < 0 || slot == nullptr || !slot->isEmpty() || !LaunchActivation::isValidToken(value))
+      return Parse::malformed;
+    *slot = value;
+  }
+}
 
 // The user's runtime folder, or a folder of the user's own (mode 0700) in the
 // temporary folder; empty when no such folder can be had safely.
@@ -65,7 +107,7 @@ QString SingleInstance::lockPath() const {
   return directory_ + "/" + name_ + ".lock";
 }
 
-SingleInstance::Role SingleInstance::claim() {
+SingleInstance::Role SingleInstance::claim(const LaunchActivation& launch) {
   if (directory_.isEmpty()) {
     errorText_ = QStringLiteral("No private runtime folder is available");
     return Role::failed;
@@ -82,18 +124,19 @@ SingleInstance::Role SingleInstance::claim() {
     }
     return Role::primary;
   }
-  if (askRunningInstance()) return Role::secondary;
+  if (askRunningInstance(launch)) return Role::secondary;
   if (errorText_.isEmpty()) errorText_ = QStringLiteral("The running instance did not answer");
   return Role::failed;
 }
 
-bool SingleInstance::askRunningInstance() {
+bool SingleInstance::askRunningInstance(const LaunchActivation& launch) {
+  const QByteArray request = encodeRequest(launch);
   // The running instance may still be starting: try for a few seconds.
   for (int attempt = 0; attempt < kConnectAttempts; ++attempt) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (socket.waitForConnected(kConnectWaitMilliseconds)) {
-      socket.write(kShowRequest);
+      socket.write(request);
       const bool sent = socket.waitForBytesWritten(1000);
       socket.disconnectFromServer();
       if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(1000);
@@ -117,11 +160,13 @@ void SingleInstance::acceptConnections() {
     connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, handled] {
       buffer->append(socket->read(kMaxRequestBytes - buffer->size()));
       if (*handled) return;
-      if (*buffer == kShowRequest) {
+      LaunchActivation launch;
+      const Parse parse = parseRequest(*buffer, launch);
+      if (parse == Parse::complete) {
         *handled = true;
         socket->disconnectFromServer();
-        if (handler_) handler_();
-      } else if (!QByteArray(kShowRequest).startsWith(*buffer)) {
+        if (handler_) handler_(launch);
+      } else if (parse == Parse::malformed || buffer->size() >= kMaxRequestBytes) {
         socket->abort();
       }
     });

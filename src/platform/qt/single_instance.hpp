@@ -7,21 +7,24 @@
 #include <functional>
 #include <memory>
 
+#include "platform/qt/window_activation.hpp"
+
 namespace clikora::platform {
 
 // Keeps one running instance per user session. The first instance takes a lock
 // file and listens on a local socket, both in the user's runtime folder
 // (`$XDG_RUNTIME_DIR`, else a private folder of the user's in the temporary
 // folder); a later launch finds the lock taken, asks the running instance to show
-// itself and is told to exit. Only connections from the same user are heard, and
-// only the one request is understood.
+// itself, handing on the activation tokens its desktop gave it so the running
+// window may take the focus, and is told to exit. Only connections from the same
+// user are heard, and only the one request is understood.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
  public:
   enum class Role {
     primary,    // this process is the running instance
-    secondary,  // another instance runs and has been asked to show itself
+    secondary,  // another instance runs and has been asked to show its window
     failed      // no instance could be reached nor become the running one
   };
 
@@ -29,9 +32,12 @@ class SingleInstance final : public QObject {
   explicit SingleInstance(QString name, QObject* parent = nullptr);
   ~SingleInstance() override;
 
-  Role claim();
-  // Called on the main thread when another launch asks this instance to show itself.
-  void setActivationHandler(std::function<void()> handler) { handler_ = std::move(handler); }
+  // `launch` is what this launch hands on should another instance be running.
+  Role claim(const LaunchActivation& launch = LaunchActivation::fromEnvironment());
+  // Called on the main thread when another launch asks this instance to show
+  // itself, with the tokens that launch received.
+  using ActivationHandler = std::function<void(const LaunchActivation& launch)>;
+  void setActivationHandler(ActivationHandler handler) { handler_ = std::move(handler); }
 
   [[nodiscard]] QString socketPath() const;
   [[nodiscard]] QString lockPath() const;
@@ -40,13 +46,13 @@ class SingleInstance final : public QObject {
 
  private:
   void acceptConnections();
-  bool askRunningInstance();
+  bool askRunningInstance(const LaunchActivation& launch);
 
   QString directory_;
   QString name_;
   std::unique_ptr<QLockFile> lock_;
   QLocalServer server_;
-  std::function<void()> handler_;
+  ActivationHandler handler_;
   QString errorText_;
 };
 
