@@ -84,6 +84,12 @@ void MainWindowStore::setWindow(std::shared_ptr<platform::Window> window) {
     window_->setContentSize(*stored);
     return;
   }
+  // A window not on screen yet takes its size now, so it first appears at that
+  // size and a tiling compositor's own size for it is never overridden later.
+  if (!window_->isVisible()) {
+    applyDefaultWindowSize();
+    return;
+  }
   std::weak_ptr<MainWindowStore> weakSelf = weak_from_this();
   mainQueue_.asyncAfter(kDefaultSizeDelay, [weakSelf] {
     if (auto self = weakSelf.lock()) self->applyDefaultWindowSize();

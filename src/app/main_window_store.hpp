@@ -16,8 +16,8 @@ namespace clikora {
 
 // The holder of the one main window. It adopts the window the root view is placed
 // in (identifier, delegate, size limits), restores the content size the user left
-// it at or applies a default the first time, stores the size when a resize ends
-// or the window closes, brings the window forward, makes the application regular
+// it at or applies a default the first time (before the window is first shown), stores the size
+// when a resize ends or the window closes, brings the window forward, makes the application regular
 // while the window is shown and an accessory once it is closed, opens or toggles
 // the sidebar, and tells one listener whether the window counts as visible.
 // Main thread only.

@@ -43,21 +43,33 @@ class MainWindowStoreTest : public ::testing::Test {
   std::vector<bool> reported;
 };
 
-TEST_F(MainWindowStoreTest, AdoptingConfiguresTheWindowAndAppliesTheDefaultSizeLater) {
+TEST_F(MainWindowStoreTest, AWindowAdoptedBeforeItIsShownTakesTheDefaultSizeAtOnceAndOnlyThen) {
   store->setWindow(window);
   EXPECT_EQ(window->identifier(), "main-window");
   EXPECT_TRUE(window->hasDelegate());
   EXPECT_FALSE(window->releasedWhenClosed());
   EXPECT_EQ(window->contentMinSize(), (Size{760, 600}));
   EXPECT_EQ(window->contentMaxSize().width, 1100);
+  EXPECT_EQ(window->contentSizeLog(), std::vector<Size>{(Size{900, 760})});
+  EXPECT_EQ(defaults.stringValue(kSizeKey), "{900, 760}");
 
+  // Shown, the window is sized by the desktop (a tiling compositor's tile): no
+  // late resize overrides that.
+  window->setVisible(true);
+  scheduler.advance(1s);
+  EXPECT_EQ(window->contentSizeLog().size(), 1U);
+  // Adopting alone does not tell the listener.
+  EXPECT_TRUE(reported.empty());
+}
+
+TEST_F(MainWindowStoreTest, AWindowAdoptedWhileShownTakesTheDefaultSizeLater) {
+  window->setVisible(true);
+  store->setWindow(window);
   scheduler.advance(99ms);
   EXPECT_TRUE(window->contentSizeLog().empty());
   scheduler.advance(1ms);
   EXPECT_EQ(window->contentSizeLog(), std::vector<Size>{(Size{900, 760})});
   EXPECT_EQ(defaults.stringValue(kSizeKey), "{900, 760}");
-  // Adopting alone does not tell the listener.
-  EXPECT_TRUE(reported.empty());
 }
 
 TEST_F(MainWindowStoreTest, OnlyAPositiveStoredSizeCounts) {
@@ -75,6 +87,7 @@ TEST_F(MainWindowStoreTest, OnlyAPositiveStoredSizeCounts) {
     SCOPED_TRACE(c.stored);
     defaults.setString(kSizeKey, c.stored);
     auto target = std::make_shared<sim::SimWindow>();
+    target->setVisible(true);  // a default for a shown window comes later
     store->setWindow(target);
     EXPECT_EQ(target->contentSizeLog().size(), c.immediate ? 1U : 0U);
     scheduler.runAll();
