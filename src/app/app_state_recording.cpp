@@ -49,13 +49,18 @@ void AppState::handleDetectedPress(
     const std::function<std::optional<platform::Point>()>& pointerLocation, std::uint32_t type,
     std::int64_t buttonNumber, platform::Point location) {
   // Without a reported position every press would miss the Stop button and record
-  // the click meant to end the recording.
+  // the click meant to end the recording: the pointer's position stands in. When
+  // that is not known either (the pointer is outside the window), the press cannot
+  // have been on Stop and is recorded.
+  bool located = true;
   if (location == platform::Point{} && pointerLocation) {
-    location = pointerLocation().value_or(location);
+    const std::optional<platform::Point> pointer = pointerLocation();
+    located = pointer.has_value();
+    location = pointer.value_or(location);
   }
   const std::optional<ScreenRect> stopFrame = stopArea ? stopArea() : std::nullopt;
   stopRecordingButtonFrame = stopFrame;
-  if (stopFrame && stopFrame->contains(location)) return;
+  if (located && stopFrame && stopFrame->contains(location)) return;
   const TargetButton recorded{type, buttonNumber, Config::defaultDebounceTimeMs};
   const std::vector<TargetButton>& listed = targetedButtons;
   if (std::find(listed.begin(), listed.end(), recorded) != listed.end()) return;

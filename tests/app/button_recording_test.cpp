@@ -112,23 +112,35 @@ TEST_F(ButtonRecordingTest, APressInsideTheLiveStopAreaIsIgnored) {
 
 TEST_F(ButtonRecordingTest, APressWithoutAPositionIsJudgedWhereThePointerIsWhenHandled) {
   const ScreenRect stop{100, 200, 150, 22};
+  const ScreenRect stopAtTheOrigin{-10, -10, 150, 22};
   struct Case {
     const char* name;
     platform::Point reported;
     std::optional<platform::Point> pointer;
     bool recorded;
+    ScreenRect area;
   };
   const Case cases[] = {
-      {"no position, pointer on Stop", {0, 0}, platform::Point{160, 210}, false},
-      {"no position, pointer elsewhere", {0, 0}, platform::Point{10, 10}, true},
-      {"no position, pointer unknown too", {0, 0}, std::nullopt, true},
-      {"a reported position wins over the pointer", {10, 10}, platform::Point{160, 210}, true},
+      {"no position, pointer on Stop", {0, 0}, platform::Point{160, 210}, false, stop},
+      {"no position, pointer elsewhere", {0, 0}, platform::Point{10, 10}, true, stop},
+      // Not known to be over the window (Wayland tells only while it is): not on Stop.
+      {"no position, pointer unknown too", {0, 0}, std::nullopt, true, stop},
+      {"no position, pointer unknown, Stop over the origin",
+       {0, 0},
+       std::nullopt,
+       true,
+       stopAtTheOrigin},
+      {"a reported position wins over the pointer",
+       {10, 10},
+       platform::Point{160, 210},
+       true,
+       stop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     makeState();
     state->targetedButtons = std::vector<TargetButton>{};
-    stopArea = stop;
+    stopArea = c.area;
     state->startButtonDetection([this] { return stopArea; }, [&c] { return c.pointer; });
     press(type::leftMouseDown, 0, c.reported);
     EXPECT_EQ(state->targetedButtons->size(), c.recorded ? 1U : 0U);

@@ -89,12 +89,26 @@ void RecordButton::toggleDetection() {
     return;
   }
   QPointer<QWidget> label = stopLabel_;
+  // Wayland tells a program where the pointer is only while it is over one of its
+  // windows, and QCursor::pos() keeps the last such place after it has left: the
+  // position counts only while the pointer is known to be over this window.
+  watchedWindow_ = window();
+  pointerOverWindow_ = watchedWindow_->underMouse();
+  watchedWindow_->installEventFilter(this);
+  QPointer<RecordButton> self = this;
   appState_->startButtonDetection(
       [label] { return globalRect(label.data()); },
-      []() -> std::optional<platform::Point> {
+      [self]() -> std::optional<platform::Point> {
+        if (!self || !self->pointerOverWindow_) return std::nullopt;
         const QPoint pointer = QCursor::pos();
         return platform::Point{static_cast<double>(pointer.x()), static_cast<double>(pointer.y())};
       });
+}
+
+bool RecordButton::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ && event->type() == QEvent::Enter) pointerOverWindow_ = true;
+  if (watched == watchedWindow_ && event->type() == QEvent::Leave) pointerOverWindow_ = false;
+  return QPushButton::eventFilter(watched, event);
 }
 
 void RecordButton::hideEvent(QHideEvent* event) {

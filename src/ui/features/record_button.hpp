@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QPushButton>
 #include <memory>
 #include <optional>
@@ -11,10 +12,11 @@ namespace clikora::ui {
 // The button that starts and ends button recording: "Record Buttons" while idle,
 // a red spinner and "Stop Recording" while recording. Presses on the Stop label
 // are not recorded: the model asks the label where it is on screen when it
-// handles each press. Recording never runs unseen: it ends when the button leaves
-// the screen (the card's settings closed, the page left, the window hidden or
-// closed) or is destroyed. The button is disabled while the permission is
-// missing, except that a running recording can always be stopped.
+// handles each press, and where the pointer is, which counts only while the
+// pointer is known to be over the window. Recording never runs unseen: it ends when the button
+// leaves the screen (the card's settings closed, the page left, the window hidden or closed) or is
+// destroyed. The button is disabled while the permission is missing, except that a running
+// recording can always be stopped.
 class RecordButton final : public QPushButton {
   Q_OBJECT
 
@@ -31,6 +33,7 @@ class RecordButton final : public QPushButton {
   [[nodiscard]] QSize sizeHint() const override;
 
  protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void hideEvent(QHideEvent* event) override;
   void changeEvent(QEvent* event) override;
 
@@ -42,6 +45,9 @@ class RecordButton final : public QPushButton {
   std::shared_ptr<AppState> appState_;
   QWidget* stopLabel_;
   QSize idleSizeHint_;
+  // The window whose enter and leave events tell whether the pointer is over it.
+  QPointer<QWidget> watchedWindow_;
+  bool pointerOverWindow_ = false;
 };
 
 }  // namespace clikora::ui
