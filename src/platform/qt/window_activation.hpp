@@ -30,7 +30,9 @@ struct LaunchActivation {
 
 // Makes `activation` the token the next window activation presents to the
 // desktop. On Wayland the platform plugin hands the compositor the token it finds
-// in `XDG_ACTIVATION_TOKEN` when a window asks to be activated.
+// in `XDG_ACTIVATION_TOKEN` when a window asks to be activated. The X11 startup id
+// is not applied: Qt's X11 platform takes one only from its own environment at
+// start-up, or through its private native interface.
 void adoptLaunchActivation(const LaunchActivation& activation);
 
 // Asks the desktop to give `window` (a top-level widget) the focus. A Wayland
