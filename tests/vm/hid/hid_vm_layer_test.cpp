@@ -248,7 +248,11 @@ TEST_F(HidLayer, FeatureAndOutputReportsReachTheDeviceByteForByte) {
 
 TEST_F(HidLayer, AnUnplugInMidRequestFailsTheRequestWithoutAHang) {
   openManager();
-  auto [bridge, device] = plugAndWaitForArrival(0xA040, fixtures::mouseWithFeature);
+  // Named references rather than a structured binding: the request thread and the waits capture
+  // them, which clang before 16 refuses for bindings.
+  const Plugged plugged = plugAndWaitForArrival(0xA040, fixtures::mouseWithFeature);
+  const auto& bridge = plugged.bridge;
+  const auto& device = plugged.device;
   ASSERT_TRUE(device);
   ASSERT_EQ(device->open(), Status::success);
   bridge->holdRequests(true);
