@@ -113,16 +113,18 @@ QImage StatusIconPainter::image(bool active, const QColor& color) {
 QImage StatusIconPainter::outlinedIcon(bool active, const OutlineColors& colors, int pixels) {
   pixels = std::max(pixels, 1);
   const qreal radius = std::max(1.0, pixels * kOutlineShare);
+  // The glyph shrinks by the outline's width on every side, so the outline fits,
+  // and by the point the badge reaches below the image, so the badge stays whole.
+  // The mask's pixel ratio is that scale, so the symbols are drawn sharp at it.
+  const qreal scale = (pixels - 2 * radius) / (pointSize + 1);
   QImage mask = transparentCanvas(pixels);
+  mask.setDevicePixelRatio(scale);
   {
-    // The glyph shrinks by the outline's width on every side, so the outline fits,
-    // and by the point the badge reaches below the image, so the badge stays whole.
     QPainter painter(&mask);
-    const qreal scale = (pixels - 2 * radius) / (pointSize + 1);
-    painter.translate(radius, radius);
-    painter.scale(scale, scale);
+    painter.translate(radius / scale, radius / scale);
     paintLayers(painter, active, Qt::black);
   }
+  mask.setDevicePixelRatio(1);
   return outlinedImage(mask, colors, radius);
 }
 
