@@ -1,8 +1,11 @@
 #include "ui/widgets/eliding_line_edit.hpp"
 
+#include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <algorithm>
 
 namespace clikora::ui {
 
@@ -10,6 +13,8 @@ namespace {
 
 // The line edit's own space between its contents rectangle and the text.
 constexpr int kHorizontalMargin = 2;
+// How wide the fade at an edge the text runs past is.
+constexpr int kFadeWidth = 16;
 
 }  // namespace
 
@@ -35,9 +40,46 @@ QString ElidingLineEdit::shownText() const {
   return fontMetrics().elidedText(text(), Qt::ElideRight, lineRect().width());
 }
 
+Qt::Edges ElidingLineEdit::fadedEdges() const {
+  if (!hasFocus() || echoMode() != QLineEdit::Normal) return {};
+  const QRect line = lineRect();
+  const QFontMetricsF metrics(font());
+  // The line edit scrolls its text to keep the cursor in view: where the text
+  // starts follows from where the cursor is drawn.
+  const qreal cursorX = QRectF(cursorRect()).center().x();
+  const qreal start = cursorX - metrics.horizontalAdvance(text().left(cursorPosition()));
+  const qreal end = start + metrics.horizontalAdvance(text());
+  Qt::Edges edges;
+  if (start < line.left() - 1) edges |= Qt::LeftEdge;
+  if (end > line.right() + 2) edges |= Qt::RightEdge;
+  return edges;
+}
+
+void ElidingLineEdit::fadeEdges(QPainter& painter) const {
+  const Qt::Edges edges = fadedEdges();
+  if (edges == Qt::Edges()) return;
+  // The colour behind the text: the field's own, or the window's through a
+  // transparent one.
+  QColor behind = palette().color(QPalette::Base);
+  if (behind.alpha() < 255) behind = palette().color(QPalette::Window);
+  QColor clear = behind;
+  clear.setAlpha(0);
+  const QRect line = lineRect().adjusted(-kHorizontalMargin, 0, kHorizontalMargin, 0);
+  const auto fade = [&](int from, int to) {
+    QLinearGradient gradient(from, 0, to, 0);
+    gradient.setColorAt(0, behind);
+    gradient.setColorAt(1, clear);
+    painter.fillRect(QRect(std::min(from, to), line.top(), kFadeWidth, line.height()), gradient);
+  };
+  if (edges & Qt::LeftEdge) fade(line.left(), line.left() + kFadeWidth);
+  if (edges & Qt::RightEdge) fade(line.right() + 1, line.right() + 1 - kFadeWidth);
+}
+
 void ElidingLineEdit::paintEvent(QPaintEvent* event) {
   if (!elides()) {
     QLineEdit::paintEvent(event);
+    QPainter painter(this);
+    fadeEdges(painter);
     return;
   }
   QPainter painter(this);

@@ -57,10 +57,19 @@ TEST_F(ProfilesTest, TheHeaderCutsALongNameWithAnEllipsisWhileItIsNotEdited) {
   processEvents();
   ASSERT_TRUE(header->hasFocus());
   EXPECT_EQ(header->shownText(), longName) << "while edited, the whole name is there";
+  // The edge the text runs past fades out rather than cutting a glyph.
+  // (The line edit scrolls its text to the cursor as it paints.)
+  header->end(false);
+  header->repaint();
+  EXPECT_EQ(header->fadedEdges(), Qt::Edges(Qt::LeftEdge));
+  header->home(false);
+  header->repaint();
+  EXPECT_EQ(header->fadedEdges(), Qt::Edges(Qt::RightEdge));
 
   sheet->selectProfileInManager(profiles[1].id);
   harness.run();
   EXPECT_EQ(header->shownText(), QStringLiteral("Work")) << "a name that fits is not cut";
+  EXPECT_EQ(header->fadedEdges(), Qt::Edges());
 }
 
 TEST_F(ProfilesTest, EveryWayOfClosingRenames) {
