@@ -4,8 +4,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -74,9 +72,7 @@ bool looksTheSame(const StatusMenuEntry& shown, const StatusMenuEntry& next) {
 
 }  // namespace
 
-QtStatusItem::QtStatusItem()
-    : watcher_(QString::fromLatin1(watcherService), QDBusConnection::sessionBus(),
-               QDBusServiceWatcher::WatchForRegistration) {
+QtStatusItem::QtStatusItem() {
   menu_.setObjectName(QStringLiteral("statusMenu"));
   connect(&menu_, &QMenu::aboutToShow, this, &QtStatusItem::menuActivity);
   connect(&menu_, &QMenu::hovered, this, &QtStatusItem::menuActivity);
@@ -85,11 +81,23 @@ QtStatusItem::QtStatusItem()
   });
   // A new application palette (the app's theme) is announced to the application.
   QCoreApplication::instance()->installEventFilter(this);
-  connect(&watcher_, &QDBusServiceWatcher::serviceRegistered, this, &QtStatusItem::watcherAppeared);
-  makeTrayIcon();
+  // An item already on D-Bus registers itself with a new watcher (Qt does that);
+  // one on XEmbed, or none yet, is made now.
+  connect(&host_, &TrayHost::watcherAppeared, this, [this] {
+    if (!tray_ || menu_.platformMenu() == nullptr) makeTrayIcon();
+  });
+  connect(&host_, &TrayHost::xembedTrayAppeared, this, [this] {
+    if (!tray_) makeTrayIcon();
+  });
+  if (host_.exists()) {
+    makeTrayIcon();
+  } else {
+    host_.watchForXEmbedTray(true);
+  }
 }
 
 QtStatusItem::~QtStatusItem() {
+  if (!tray_) return;
   tray_->hide();
   tray_->setContextMenu(nullptr);
   tray_.reset();
@@ -100,24 +108,17 @@ void QtStatusItem::makeTrayIcon() {
     tray_->hide();
     tray_->setContextMenu(nullptr);
   }
+  host_.watchForXEmbedTray(false);
   tray_ = std::make_unique<QSystemTrayIcon>();
   connect(tray_.get(), &QSystemTrayIcon::activated, this, &QtStatusItem::activated);
   tray_->setIcon(currentIcon());
-  refreshToolTip();
+  tray_->setToolTip(toolTipText());
   tray_->setContextMenu(&menu_);
   tray_->show();
 }
 
-void QtStatusItem::watcherAppeared() {
-  // An item already on D-Bus registers itself with the new watcher (Qt does that);
-  // one that went to XEmbed at start-up moves to D-Bus now.
-  if (menu_.platformMenu() == nullptr) makeTrayIcon();
-}
-
 bool QtStatusItem::isShownByHost() const {
-  const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
-  return QSystemTrayIcon::isSystemTrayAvailable() ||
-         (bus != nullptr && bus->isServiceRegistered(QString::fromLatin1(watcherService)));
+  return host_.exists();
 }
 
 void QtStatusItem::activated(QSystemTrayIcon::ActivationReason reason) {
@@ -136,7 +137,7 @@ void QtStatusItem::menuActivity() {
 bool QtStatusItem::eventFilter(QObject* watched, QEvent* event) {
   if (watched == QCoreApplication::instance() &&
       event->type() == QEvent::ApplicationPaletteChange) {
-    tray_->setIcon(currentIcon());
+    if (tray_) tray_->setIcon(currentIcon());
     refreshImagesIn(menu_, model_.entries);
   }
   return QObject::eventFilter(watched, event);
@@ -158,7 +159,7 @@ QIcon QtStatusItem::currentIcon() const {
 void QtStatusItem::setIcon(platform::StatusIcon icon) {
   if (active_ == icon.active) return;
   active_ = icon.active;
-  tray_->setIcon(currentIcon());
+  if (tray_) tray_->setIcon(currentIcon());
 }
 
 void QtStatusItem::setTitle(std::string title) {
@@ -171,9 +172,13 @@ void QtStatusItem::setToolTip(std::string toolTip) {
   refreshToolTip();
 }
 
+QString QtStatusItem::toolTipText() const {
+  return title_.isEmpty() ? toolTip_ : toolTip_ + QLatin1Char('\n') + title_;
+}
+
 void QtStatusItem::refreshToolTip() {
-  const QString text = title_.isEmpty() ? toolTip_ : toolTip_ + QLatin1Char('\n') + title_;
-  if (tray_->toolTip() != text) tray_->setToolTip(text);
+  const QString text = toolTipText();
+  if (tray_ && tray_->toolTip() != text) tray_->setToolTip(text);
 }
 
 QString QtStatusItem::deviceRowText(const platform::StatusMenuDeviceReadout& readout,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QDBusServiceWatcher>
 #include <QMenu>
 #include <QObject>
 #include <QString>
@@ -12,6 +11,7 @@
 
 #include "platform/status_item.hpp"
 #include "ui/menubar/status_icon.hpp"
+#include "ui/menubar/tray_host.hpp"
 
 class QAction;
 
@@ -33,9 +33,14 @@ namespace clikora::ui {
 //   installed symbolic icon's name for hosts that recolour icons themselves; it is
 //   drawn again whenever the palette changes.
 // - A tray has no room for text beside the icon: the title goes into the tool tip.
-// - Qt picks D-Bus or XEmbed when the tray icon is made. When a StatusNotifier
-//   watcher appears on the session bus later (a panel started after the program)
-//   and the item is not on D-Bus yet, the tray icon is made again.
+// - Qt picks D-Bus or XEmbed when the tray icon is made, and Qt 6.4 keeps its
+//   first answer about the D-Bus tray for the life of the process. So the tray
+//   icon is made only once a host runs (a panel may start after the program, as
+//   at login): at once if one does, else when a StatusNotifier watcher appears on
+//   the session bus or, on X11, an XEmbed tray. A watcher that appears after the
+//   item went to XEmbed gets the tray icon made again, which moves it to D-Bus
+//   where Qt lets it. Off X11, Qt's fallback is X11-only code that can show
+//   nothing (and warns of a missing signal), so there it is never reached.
 // - A click on the icon (StatusNotifierItem's Activate, XEmbed's left click): Qt
 //   reports the item as no menu-only item, so every host sends Activate. On X11
 //   the menu opens at the pointer (XEmbed trays, xfce4-panel, Plasma and waybar on
@@ -48,8 +53,6 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
   Q_OBJECT
 
  public:
-  // The name a StatusNotifier host registers on the session bus.
-  static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
   // A device name longer than this many pixels of the menu's font is cut, and a
   // whole row longer than `deviceRowWidth` too, so one row never widens the menu.
   static constexpr int deviceNameWidth = 150;
@@ -73,10 +76,12 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
     listener_ = std::move(listener);
   }
 
-  [[nodiscard]] QSystemTrayIcon& trayIcon() { return *tray_; }
+  // The tray icon; none while no tray host runs.
+  [[nodiscard]] QSystemTrayIcon* trayIcon() { return tray_.get(); }
   [[nodiscard]] QMenu* qmenu() { return &menu_; }
-  // The icon as it is shown now.
+  // The icon and the tool tip as the tray icon shows them, or will once made.
   [[nodiscard]] QIcon currentIcon() const;
+  [[nodiscard]] QString toolTipText() const;
 
   // The text of a device row: its name, then its read-outs or "Disconnected".
   [[nodiscard]] static QString deviceRowText(const platform::StatusMenuDeviceReadout& readout,
@@ -87,7 +92,6 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
 
  private:
   void makeTrayIcon();
-  void watcherAppeared();
   void activated(QSystemTrayIcon::ActivationReason reason);
   void menuActivity();
   void refreshToolTip();
@@ -105,7 +109,7 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
 
   QMenu menu_;
   std::unique_ptr<QSystemTrayIcon> tray_;
-  QDBusServiceWatcher watcher_;
+  TrayHost host_;
   platform::StatusMenu model_;
   bool active_ = false;
   QString title_;

@@ -90,7 +90,7 @@ class QtStatusItemTest : public ::testing::Test {
 
 TEST_F(QtStatusItemTest, TheModelBecomesAMenuWithTheSameEntries) {
   ASSERT_NE(item.qmenu(), nullptr);
-  EXPECT_EQ(item.trayIcon().contextMenu(), item.qmenu());
+  EXPECT_EQ(item.trayIcon(), nullptr) << "no tray host runs here, so Qt is not asked for a tray";
   const QList<QAction*> shown = actions();
   ASSERT_EQ(shown.size(), 10);
   QStringList texts;
@@ -135,7 +135,6 @@ TEST_F(QtStatusItemTest, ANewMenuKeepsTheMenuAndTheActionsOfEntriesThatStay) {
   next.entries.push_back(entry(StatusMenuEntryKind::command, "Extra"));
   item.setMenu(next);
   EXPECT_EQ(item.qmenu(), menu);
-  EXPECT_EQ(item.trayIcon().contextMenu(), menu);
   const QList<QAction*> after = actions();
   ASSERT_EQ(after.size(), 11);
   EXPECT_EQ(after.mid(0, 10), before) << "every entry that stays keeps its action";
@@ -222,9 +221,9 @@ TEST_F(QtStatusItemTest, OpeningAndClosingTheMenuAreNoticed) {
 TEST_F(QtStatusItemTest, TheTitleGoesIntoTheToolTipAndTheIconShowsTheState) {
   item.setToolTip("Clikora");
   item.setTitle("");
-  EXPECT_EQ(item.trayIcon().toolTip(), QStringLiteral("Clikora"));
+  EXPECT_EQ(item.toolTipText(), QStringLiteral("Clikora"));
   item.setTitle("Pro \u00B7 57%");
-  EXPECT_EQ(item.trayIcon().toolTip(), QStringLiteral("Clikora\nPro \u00B7 57%"));
+  EXPECT_EQ(item.toolTipText(), QStringLiteral("Clikora\nPro \u00B7 57%"));
 
   const QImage active = ui::StatusIconPainter::image(true, Qt::black);
   const QImage inactive = ui::StatusIconPainter::image(false, Qt::black);
@@ -233,7 +232,7 @@ TEST_F(QtStatusItemTest, TheTitleGoesIntoTheToolTipAndTheIconShowsTheState) {
   EXPECT_TRUE(hasSeveralColors(active));
   EXPECT_NE(active, inactive);
   item.setIcon(platform::StatusIcon{true});
-  EXPECT_FALSE(item.trayIcon().icon().isNull());
+  EXPECT_FALSE(item.currentIcon().isNull());
 }
 
 TEST(QtStatusItemImages, KnowsTheSymbolsAndProfileImagesItCanDraw) {

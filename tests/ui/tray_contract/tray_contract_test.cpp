@@ -482,7 +482,8 @@ pid_t startSessionBus() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "xcb");
+  // X11 unless the caller names a platform (a Wayland compositor, tried by hand).
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
   ::testing::InitGoogleTest(&argc, argv);
   const pid_t bus = startSessionBus();
   if (bus <= 0) {

@@ -48,17 +48,20 @@ TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
   item.setMenu(model);
   item.setIcon(platform::StatusIcon{true});
   item.setToolTip("Clikora");
-  ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "a tray host is already running";
+  ASSERT_FALSE(item.isShownByHost()) << "a tray host is already running";
+  EXPECT_EQ(item.trayIcon(), nullptr) << "the tray icon waits for a host";
 
   QProcess tray;
   tray.start(QStringLiteral("wmsystemtray"), {QStringLiteral("--non-wmaker")});
   ASSERT_TRUE(tray.waitForStarted(10000)) << tray.errorString().toStdString();
-  EXPECT_TRUE(waitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }));
-  EXPECT_TRUE(waitFor([&] { return !item.trayIcon().geometry().isEmpty(); }))
-      << "the icon never docked";
-  EXPECT_TRUE(item.trayIcon().isVisible());
+  EXPECT_TRUE(waitFor([&] { return item.isShownByHost(); })) << "the XEmbed tray went unseen";
+  EXPECT_TRUE(waitFor([&] {
+    return item.trayIcon() != nullptr && !item.trayIcon()->geometry().isEmpty();
+  })) << "the icon never docked";
+  ASSERT_NE(item.trayIcon(), nullptr);
+  EXPECT_TRUE(item.trayIcon()->isVisible());
 
-  QMenu* menu = item.trayIcon().contextMenu();
+  QMenu* menu = item.trayIcon()->contextMenu();
   ASSERT_NE(menu, nullptr);
   QStringList titles;
   for (QAction* action : menu->actions()) titles << action->text();

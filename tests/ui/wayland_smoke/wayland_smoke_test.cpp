@@ -178,6 +178,8 @@ TEST_F(WaylandSmokeTest, TheProgramRunsThereAndASecondLaunchAsksItToShowItsWindo
   const auto status = program.waitForExit(kProgramLimit);
   ASSERT_TRUE(status) << "still running after SIGTERM";
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << program.output();
+  // With no tray host, Qt's X11-only tray code is never reached on Wayland.
+  EXPECT_EQ(program.output().find("No such signal"), std::string::npos) << program.output();
 }
 
 }  // namespace
