@@ -253,6 +253,32 @@ TEST_F(RecordingTest, TheStopRectangleFollowsTheLabelWhenTheWindowMoves) {
       << "where Stop was is no longer Stop";
 }
 
+TEST_F(RecordingTest, AnUnplacedPressCountsAsOnStopOnlyWhileThePointerIsOverTheWindow) {
+  startRecording();
+  // The input system reports no position: where the pointer is stands in.
+  auto pressUnplaced = [this] { press(QPoint(0, 0)); };
+  // Not known over the window yet (the recording began from the keyboard).
+  QCursor::setPos(window->mapToGlobal(QPoint(-50, -50)));
+  settle();
+  pressUnplaced();
+  EXPECT_EQ(state->targetedButtons->size(), 1U);
+  state->targetedButtons = std::vector<TargetButton>{};
+  settle();  // the recorded row goes, and Stop moves up with it
+
+  QCursor::setPos(stopLabelCentre());
+  settle();
+  pressUnplaced();
+  EXPECT_TRUE(state->targetedButtons->empty()) << "a press on Stop";
+
+  // The pointer leaves the window; under Wayland the cursor position stays where
+  // it was last seen inside, on Stop.
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(window.get(), &leave);
+  ASSERT_EQ(QCursor::pos(), stopLabelCentre());
+  pressUnplaced();
+  EXPECT_EQ(*state->targetedButtons, std::vector<TargetButton>{kLeft}) << "recorded";
+}
+
 TEST_F(RecordingTest, ItStopsWhenItCouldNoLongerBeSeen) {
   const struct {
     const char* name;
