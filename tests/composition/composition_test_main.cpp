@@ -5,26 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFont>
-#include <QLocale>
-#include <cstdlib>
-#include <ctime>
 
-// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\n";
-}
+#include "support/qt_test_support.hpp"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("TZ", "UTC");
-  tzset();
+  clikora::testing::useTestEnvironment();
   ::testing::InitGoogleMock(&argc, argv);
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Clikora"));
   QApplication::setQuitOnLastWindowClosed(false);
-  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  clikora::testing::useFixedFontAndLocale();
   return RUN_ALL_TESTS();
 }

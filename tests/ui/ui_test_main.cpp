@@ -5,29 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QFont>
-#include <QLocale>
-#include <cstdlib>
-#include <ctime>
 
 #include "platform/qt/qt_theme.hpp"
-
-// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\n";
-}
+#include "support/qt_test_support.hpp"
 
 int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  qputenv("TZ", "UTC");
-  tzset();
+  clikora::testing::useTestEnvironment();
   ::testing::InitGoogleMock(&argc, argv);
 
   QApplication::setStyle(QStringLiteral("Fusion"));
   QApplication application(argc, argv);
-  QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 10));
+  clikora::testing::useFixedFontAndLocale();
   QApplication::setPalette(
       clikora::platform::appearancePalette(clikora::platform::Appearance::light));
-  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   return RUN_ALL_TESTS();
 }

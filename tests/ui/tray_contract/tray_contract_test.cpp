@@ -15,7 +15,6 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QThread>
@@ -34,13 +33,8 @@
 #include "app/menu_bar_fixture.hpp"
 #include "platform/qt/qt_theme.hpp"
 #include "settings/settings_store.hpp"
+#include "support/qt_test_support.hpp"
 #include "ui/menubar/qt_status_item.hpp"
-
-// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libxcb\n"
-         "leak:libX11\n";
-}
 
 namespace clikora::testing {
 namespace {
@@ -52,19 +46,6 @@ const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 QString& busAddress() {
   static QString address;
   return address;
-}
-
-// Lets the event loop run until `done`, for at most `limitMs` of wall time: the
-// item and the host talk through the bus daemon, another process.
-bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  return true;
 }
 
 }  // namespace

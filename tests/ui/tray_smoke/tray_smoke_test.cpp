@@ -5,36 +5,18 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
-#include <QThread>
-#include <functional>
 
+#include "support/qt_test_support.hpp"
 #include "ui/menubar/qt_status_item.hpp"
-
-// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libxcb\n"
-         "leak:libX11\n";
-}
 
 namespace clikora::testing {
 namespace {
 
-// Lets the event loop run until `done`, for at most `limitMs` of wall time: the
-// tray host is a separate program that takes its own time to start.
-bool waitFor(const std::function<bool()>& done, int limitMs = 20000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-    QThread::msleep(10);
-  }
-  return true;
-}
+// The tray host is a separate program that takes its own time to start.
+constexpr int kTrayHostLimitMs = 20000;
 
 TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
   ui::QtStatusItem item;
@@ -54,7 +36,8 @@ TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
   QProcess tray;
   tray.start(QStringLiteral("wmsystemtray"), {QStringLiteral("--non-wmaker")});
   ASSERT_TRUE(tray.waitForStarted(10000)) << tray.errorString().toStdString();
-  EXPECT_TRUE(waitFor([&] { return item.isShownByHost(); })) << "the XEmbed tray went unseen";
+  EXPECT_TRUE(waitFor([&] { return item.isShownByHost(); }, kTrayHostLimitMs))
+      << "the XEmbed tray went unseen";
   EXPECT_TRUE(waitFor([&] {
     return item.trayIcon() != nullptr && !item.trayIcon()->geometry().isEmpty();
   })) << "the icon never docked";

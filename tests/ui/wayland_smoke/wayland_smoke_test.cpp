@@ -16,7 +16,6 @@
 #include <QWindow>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,12 +27,7 @@
 #include "platform/qt/single_instance.hpp"
 #include "platform/sim/memory_user_defaults.hpp"
 #include "support/child_process.hpp"
-
-// Sanitized builds: memory the desktop's system libraries keep until exit is not ours to free.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libwayland-client\n"
-         "leak:libQt6WaylandClient\n";
-}
+#include "support/qt_test_support.hpp"
 
 namespace clikora::testing {
 namespace {
@@ -48,17 +42,6 @@ std::optional<ProgramFolders> folders;
 std::string readFile(const std::filesystem::path& path) {
   std::ifstream file(path);
   return {std::istreambuf_iterator<char>(file), {}};
-}
-
-// Lets the event loop run until `done`, for a bounded time.
-bool waitFor(const std::function<bool()>& done, int limitMs = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > limitMs) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
 }
 
 // Lets the event loop run for `ms`: long enough for a late resize to have come.
