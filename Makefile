@@ -1,5 +1,5 @@
 # Every target first installs what is missing, then configures and builds.
-.PHONY: deps run test tsan bench fuzz format clean install
+.PHONY: deps run test tsan clang bench fuzz format clean install
 
 JOBS ?= $(shell nproc)
 
@@ -21,6 +21,14 @@ tsan: deps
 	cmake --preset tsan >/dev/null
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
+
+# The whole program, its tests and benchmarks with clang, warnings as errors;
+# the suite then runs without the VM tier. Not part of `test`.
+clang:
+	@scripts/install-deps clang
+	cmake --preset clang >/dev/null
+	cmake --build --preset clang -j $(JOBS)
+	ctest --test-dir build/clang -LE vm -j $(JOBS) --output-on-failure
 
 bench: deps
 	cmake --preset release >/dev/null
