@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "devices/device_catalog.hpp"
 #include "devices/mouse_device_driver_factory.hpp"
 
@@ -84,21 +85,14 @@ std::optional<std::int64_t> hexValue(const std::optional<HexText>& text) {
 }
 
 std::string lowercased(std::string_view text) {
-  std::string result(text);
-  for (auto& character : result)
-    if (character >= 'A' && character <= 'Z') character = static_cast<char>(character - 'A' + 'a');
-  return result;
+  return asciiLowercase(text);
 }
 
 bool matchesBus(std::string_view bus, const std::optional<std::string>& lowerCaseTransport) {
   if (!lowerCaseTransport) return false;
   const auto sameIgnoringCase = [](std::string_view text, std::string_view lowerCase) {
     return std::equal(text.begin(), text.end(), lowerCase.begin(), lowerCase.end(),
-                      [](char character, char lower) {
-                        if (character >= 'A' && character <= 'Z')
-                          character = static_cast<char>(character - 'A' + 'a');
-                        return character == lower;
-                      });
+                      [](char character, char lower) { return asciiLower(character) == lower; });
   };
   if (sameIgnoringCase(bus, "usb")) return *lowerCaseTransport == "usb";
   if (sameIgnoringCase(bus, "bluetooth"))

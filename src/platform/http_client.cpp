@@ -4,15 +4,10 @@
 #include <cctype>
 #include <string>
 
+#include "base/ascii.hpp"
+
 namespace clikora::platform {
 namespace {
-
-std::string lowerAscii(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 bool isDecimalOctet(std::string_view text) {
   if (text.empty() || text.size() > 3) return false;
@@ -40,7 +35,7 @@ bool isLoopbackIPv4(std::string_view host) {
 }
 
 bool isLoopbackHost(std::string_view host) {
-  const std::string lower = lowerAscii(host);
+  const std::string lower = asciiLowercase(host);
   return lower == "localhost" || lower == "[::1]" || isLoopbackIPv4(lower);
 }
 
@@ -68,7 +63,7 @@ ServiceAddressCheck checkServiceAddress(std::string_view url) {
   }
   const std::size_t schemeEnd = url.find("://");
   if (schemeEnd == std::string_view::npos) return ServiceAddressCheck::invalid;
-  const std::string scheme = lowerAscii(url.substr(0, schemeEnd));
+  const std::string scheme = asciiLowercase(url.substr(0, schemeEnd));
   if (scheme != "https" && scheme != "http") return ServiceAddressCheck::invalid;
 
   const std::string_view rest = url.substr(schemeEnd + 3);

@@ -5,6 +5,7 @@
 #include <typeinfo>
 #include <utility>
 
+#include "base/ascii.hpp"
 #include "base/log.hpp"
 #include "base/thread_serial_queue.hpp"
 #include "base/uuid.hpp"
@@ -32,12 +33,6 @@ struct SharedTracker {
 SharedTracker& sharedTracker() {
   static auto* instance = new SharedTracker();
   return *instance;
-}
-
-std::string lowercaseAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
 }
 
 }  // namespace
@@ -154,7 +149,7 @@ std::string PostHogTracker::resolveDistinctID() {
     std::string trimmed = trimmedWhitespaceAndNewlines(*stored);
     if (!trimmed.empty()) return trimmed;
   }
-  std::string fresh = lowercaseAscii(Uuid::random().toString());
+  std::string fresh = asciiLowercase(Uuid::random().toString());
   dependencies_.defaults->setString(distinctIDKey, fresh);
   return fresh;
 }

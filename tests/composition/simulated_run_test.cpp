@@ -17,6 +17,7 @@
 #include "composition/app_composition.hpp"
 #include "platform/qt/qt_window.hpp"
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
+#include "support/report_bytes.hpp"
 #include "ui/devices/add_mouse_sheet.hpp"
 #include "ui/devices/device_card.hpp"
 #include "ui/devices/hardware_controls_fixture.hpp"
@@ -149,13 +150,8 @@ TEST_F(SimulatedRun, TheG502ShowsEveryFeatureAndTakesANewResolution) {
   const auto& fleet = *composition.simulatedMice();
   ASSERT_TRUE(QTest::qWaitFor([&] { return fleet.wiredMouse->state().dpi == 800; }, kWaitMs));
   // Extended DPI (feature index 3, function 6): sensor 0, 0x0320.
-  platform::hid::Bytes request(20, 0x00);
-  request[0] = 0x11;
-  request[1] = 0xFF;
-  request[2] = 3;
-  request[3] = 6 << 4 | 0x0A;
-  request[5] = 0x03;
-  request[6] = 0x20;
+  const platform::hid::Bytes request =
+      reportWith(20, {{0, 0x11}, {1, 0xFF}, {2, 3}, {3, 6 << 4 | 0x0A}, {5, 0x03}, {6, 0x20}});
   const auto sent = fleet.wiredInterface->sentReports();
   EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                           [&](const auto& report) { return report.bytes == request; }));

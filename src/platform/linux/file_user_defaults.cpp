@@ -279,9 +279,8 @@ void FileUserDefaults::load() {
   if (read.error == ENOENT && !read.specialFile) return;  // first run: nothing stored yet
   if (read.specialFile) {
     // Whatever is there is the user's; it is neither read, moved nor replaced.
-    saveBlocked_ = true;
-    blockedReason_ = "is " + std::string(*read.specialFile) + ", not a regular file";
-    report("clikora: settings file " + filePath_.string() + " " + blockedReason_ +
+    saveBlockedReason_ = "is " + std::string(*read.specialFile) + ", not a regular file";
+    report("clikora: settings file " + filePath_.string() + " " + *saveBlockedReason_ +
            "; left it untouched. Settings are kept in memory for this run and are not saved");
     return;
   }
@@ -318,8 +317,7 @@ void FileUserDefaults::moveAside(const std::string& reason) {
   for (int attempt = 2; !renameNoReplace(filePath_, backup); ++attempt) {
     if (errno != EEXIST || attempt > 100) {
       const std::string moveError = errnoText(errno);
-      saveBlocked_ = true;
-      blockedReason_ = "could not be read or moved aside";
+      saveBlockedReason_ = "could not be read or moved aside";
       report("clikora: settings file " + filePath_.string() + " could not be read (" + reason +
              ") nor moved aside (" + moveError +
              "); using empty settings and leaving the file untouched");
@@ -343,8 +341,8 @@ void FileUserDefaults::save() {
     count = changeCount_;
     text = encodeDefaultsDocument(values_);
   }
-  if (saveBlocked_) {
-    report("clikora: settings not saved: " + filePath_.string() + " " + blockedReason_);
+  if (saveBlockedReason_) {
+    report("clikora: settings not saved: " + filePath_.string() + " " + *saveBlockedReason_);
     return;
   }
   std::string error;

@@ -107,13 +107,12 @@ class FileUserDefaults final : public UserDefaults {
   DefaultsMap values_;
   std::uint64_t changeCount_ = 0;
 
-  std::mutex saveMutex_;  // serialises saves; guards savedCount_ and saveBlocked_
+  std::mutex saveMutex_;  // serialises saves; guards savedCount_ and saveBlockedReason_
   std::uint64_t savedCount_ = 0;
   // Set when a file exists that could neither be read nor moved aside, or is not
   // a regular file: saving would replace the user's data, so nothing is written
   // over it. The reason completes the line reported for each save.
-  bool saveBlocked_ = false;
-  std::string blockedReason_;
+  std::optional<std::string> saveBlockedReason_;
 };
 
 }  // namespace clikora::platform

@@ -13,6 +13,7 @@
 #include "devices/mouse_device_manager.hpp"
 #include "settings/unicode_text.hpp"
 #include "ui/devices/hardware_control_support.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/widgets/model_refresh.hpp"
 #include "ui/widgets/prominent_button.hpp"
 #include "ui/widgets/text_styles.hpp"
@@ -47,10 +48,6 @@ std::optional<std::pair<std::int64_t, std::int64_t>> dpiBounds(
 
 std::string rangeMessage(std::int64_t low, std::int64_t high) {
   return "Enter a value from " + std::to_string(low) + " to " + std::to_string(high) + " DPI.";
-}
-
-QString qText(const std::string& text) {
-  return QString::fromStdString(text);
 }
 
 }  // namespace

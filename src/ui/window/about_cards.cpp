@@ -9,6 +9,7 @@
 #include "platform/bundle.hpp"
 #include "services/software_update_manager.hpp"
 #include "settings/config.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/widgets/chevron_row.hpp"
 #include "ui/widgets/divider.hpp"
 #include "ui/widgets/model_refresh.hpp"
@@ -40,10 +41,6 @@ constexpr std::array<Link, 5> kLinks = {{
     {"Terms of Service", "doc.text", "/tos", "termsOfService"},
 }};
 
-QString fromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 SettingsCard* makeAppCard(const AboutPageServices& services) {
   auto* content = new QWidget;
   auto* row = new QHBoxLayout(content);
@@ -55,7 +52,7 @@ SettingsCard* makeAppCard(const AboutPageServices& services) {
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(4);
-  auto* name = new QLabel(fromView(Config::appName));
+  auto* name = new QLabel(qText(Config::appName));
   name->setObjectName(QStringLiteral("about.appName"));
   name->setTextFormat(Qt::PlainText);
   name->setFont(textFont(TextStyle::title2));
@@ -109,10 +106,10 @@ SettingsCard* makeLinksCard(const AboutPageServices& services) {
   card->setObjectName(QStringLiteral("about.linksCard"));
   QVBoxLayout* stack = card->contentLayout();
   stack->setSpacing(0);
-  const QString website = fromView(Config::websiteURL);
+  const QString website = qText(Config::websiteURL);
   for (const Link& link : kLinks) {
     auto* row = new LinkRow(QString::fromUtf8(link.title), std::string(link.symbol),
-                            website + fromView(link.path), services.urlOpener);
+                            website + qText(link.path), services.urlOpener);
     row->setObjectName(QStringLiteral("about.") + QString::fromUtf8(link.name));
     stack->addWidget(row);
     stack->addWidget(new Divider(kDividerInset));

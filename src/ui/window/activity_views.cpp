@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "ui/qt_text.hpp"
 #include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/activity_text.hpp"
@@ -36,10 +37,6 @@ QLabel* label(const QString& text, const QFont& font, const char* name, bool sec
 QFont withWeight(QFont font, QFont::Weight weight) {
   font.setWeight(weight);
   return font;
-}
-
-QString fromView(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 }  // namespace
@@ -79,9 +76,9 @@ ActivityLogRow::ActivityLogRow(const MouseActivityLogEntry& entry, const QString
   leading->setSpacing(3);
   auto* titles = new QHBoxLayout;
   titles->setSpacing(6);
-  titles->addWidget(label(fromView(title(entry.kind)), systemFont(13, QFont::DemiBold), "kind"));
+  titles->addWidget(label(qText(title(entry.kind)), systemFont(13, QFont::DemiBold), "kind"));
   titles->addWidget(
-      label(fromView(title(entry.button)), textFont(TextStyle::caption), "button", true));
+      label(qText(title(entry.button)), textFont(TextStyle::caption), "button", true));
   titles->addStretch(1);
   leading->addLayout(titles);
   leading->addWidget(label(timeText, monospacedFont(textFont(TextStyle::caption)), "time", true));

@@ -12,6 +12,7 @@
 
 #include "platform/qt/qt_window.hpp"
 #include "settings/config.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/window/page_frame.hpp"
 #include "ui/window/pages.hpp"
@@ -30,10 +31,6 @@ constexpr int kDetailMinimumWidth = 760 - kSidebarDefaultWidth;
 
 std::size_t indexOf(MainSection section) {
   return static_cast<std::size_t>(section);
-}
-
-QString qText(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 // The width an alert's message wraps at: a message box sizes itself to its

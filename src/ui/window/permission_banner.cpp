@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "settings/config.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/widgets/symbol_view.hpp"
 #include "ui/widgets/text_styles.hpp"
 
@@ -35,9 +36,7 @@ PermissionBanner::PermissionBanner(std::shared_ptr<AppState> appState,
   texts->setSpacing(3);
   auto* title = new QLabel(QStringLiteral("Accessibility Access Needed"), this);
   title->setFont(textFont(TextStyle::headline));
-  auto* message = new QLabel(QStringLiteral("Grant access so ") +
-                                 QString::fromUtf8(Config::appName.data(),
-                                                   static_cast<qsizetype>(Config::appName.size())) +
+  auto* message = new QLabel(QStringLiteral("Grant access so ") + qText(Config::appName) +
                                  QStringLiteral(" can monitor mouse input."),
                              this);
   message->setFont(textFont(TextStyle::caption));

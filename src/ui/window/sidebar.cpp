@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "settings/config.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/symbols/symbol_registry.hpp"
 #include "ui/widgets/divider.hpp"
 #include "ui/widgets/text_styles.hpp"
@@ -25,10 +26,6 @@ namespace {
 constexpr int kDotSize = 7;
 constexpr int kRowHeight = 32;
 constexpr int kIconSize = 16;
-
-QString qText(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Draws a row as usual, then the update dot at its trailing edge: white on the
 // selected row, accent-coloured otherwise.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "settings/config.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/widgets/prominent_button.hpp"
 #include "ui/widgets/text_styles.hpp"
 #include "ui/window/app_icon_view.hpp"
@@ -24,14 +25,6 @@ constexpr int kIconSize = 56;
 constexpr int kIconSpacing = 16;
 constexpr int kTextWidth = 300;
 
-QString qText(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-QString appName() {
-  return QString::fromUtf8(Config::appName.data(), static_cast<qsizetype>(Config::appName.size()));
-}
-
 // A reason as a sentence: capitalised, ending in a full stop.
 QString sentence(QString text) {
   text = text.trimmed();
@@ -42,7 +35,7 @@ QString sentence(QString text) {
 }
 
 QString installHint() {
-  return QStringLiteral("Install the new version the way you installed ") + appName() +
+  return QStringLiteral("Install the new version the way you installed ") + qText(Config::appName) +
          QStringLiteral(".");
 }
 
@@ -55,13 +48,14 @@ UpdateCheckText updateCheckText(const platform::UserUpdateCheck& check) {
     case Phase::checking:
       return {QStringLiteral("Checking for updates\u2026"), {}};
     case Phase::upToDate:
-      return {
-          QStringLiteral("You\u2019re up to date"),
-          current.isEmpty()
-              ? QStringLiteral("You have the newest version of ") + appName() + QStringLiteral(".")
-              : appName() + u' ' + current + QStringLiteral(" is the newest version available.")};
+      return {QStringLiteral("You\u2019re up to date"),
+              current.isEmpty() ? QStringLiteral("You have the newest version of ") +
+                                      qText(Config::appName) + QStringLiteral(".")
+                                : qText(Config::appName) + u' ' + current +
+                                      QStringLiteral(" is the newest version available.")};
     case Phase::updateFound:
-      return {appName() + u' ' + qText(check.foundVersion) + QStringLiteral(" is available"),
+      return {qText(Config::appName) + u' ' + qText(check.foundVersion) +
+                  QStringLiteral(" is available"),
               current.isEmpty() ? installHint()
                                 : QStringLiteral("You have version ") + current +
                                       QStringLiteral(". ") + installHint()};
@@ -72,7 +66,7 @@ UpdateCheckText updateCheckText(const platform::UserUpdateCheck& check) {
     }
     case Phase::notConfigured:
       return {QStringLiteral("Software updates are not configured for this build"),
-              QStringLiteral("This copy of ") + appName() +
+              QStringLiteral("This copy of ") + qText(Config::appName) +
                   QStringLiteral(" does not look for new versions. Install updates the way you "
                                  "installed it.")};
   }

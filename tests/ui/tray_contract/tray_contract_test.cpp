@@ -20,7 +20,6 @@
 #include <QThread>
 #include <QtEndian>
 #include <atomic>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -196,20 +195,6 @@ std::vector<QImage> parsePixmaps(const QVariant& value) {
   return images;
 }
 
-double luminance(const QColor& color) {
-  const auto channel = [](double value) {
-    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-  };
-  return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-         0.0722 * channel(color.blueF());
-}
-
-double contrast(const QColor& first, const QColor& second) {
-  const double a = luminance(first);
-  const double b = luminance(second);
-  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
-}
-
 // Of the icon's visible pixels (at least half opaque), the share that stands
 // out from the panel by 3:1 or more once drawn on it.
 double legibleShare(const QImage& icon, const QColor& panel) {
@@ -220,12 +205,7 @@ double legibleShare(const QImage& icon, const QColor& panel) {
       const QColor pixel = QColor::fromRgba(icon.pixel(x, y));
       if (pixel.alphaF() < 0.5) continue;
       ++visible;
-      const double alpha = pixel.alphaF();
-      const QColor shown = QColor::fromRgbF(
-          static_cast<float>(pixel.redF() * alpha + panel.redF() * (1 - alpha)),
-          static_cast<float>(pixel.greenF() * alpha + panel.greenF() * (1 - alpha)),
-          static_cast<float>(pixel.blueF() * alpha + panel.blueF() * (1 - alpha)));
-      if (contrast(shown, panel) >= 3.0) ++legible;
+      if (platform::contrastRatio(pixel, panel) >= 3.0) ++legible;
     }
   }
   return visible == 0 ? 0.0 : static_cast<double>(legible) / visible;

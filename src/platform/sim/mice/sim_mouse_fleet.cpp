@@ -1,10 +1,10 @@
 #include "platform/sim/mice/sim_mouse_fleet.hpp"
 
-#include <cctype>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "platform/bluetooth_peripheral_identifier.hpp"
 #include "platform/linux/udev_hid_properties.hpp"
 
@@ -23,11 +23,6 @@ constexpr const char* kWiredPort = "usb-0000:00:14.0-1";
 constexpr const char* kReceiverPort = "usb-0000:00:14.0-2";
 constexpr const char* kRazerPort = "usb-0000:00:14.0-3";
 constexpr const char* kSteelSeriesPort = "usb-0000:00:14.0-4";
-
-std::string lower(std::string text) {
-  for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // A HID device folder with the uevent properties the kernel gives it.
 SysfsNode hidNode(const std::string& bus, const std::string& vendor, const std::string& product,
@@ -53,8 +48,8 @@ SysfsNode usbDevice(const std::string& vendor, const std::string& product, std::
           "usb_device",
           "1-1",
           {},
-          {{"idVendor", lower(vendor)},
-           {"idProduct", lower(product)},
+          {{"idVendor", asciiLowercase(vendor)},
+           {"idProduct", asciiLowercase(product)},
            {"manufacturer", std::move(maker)},
            {"product", std::move(name)},
            {"serial", std::move(serial)},
@@ -224,11 +219,12 @@ SimMouseFleet::SimMouseFleet(SimHidRegistry& registry, SimBluetoothSystem* bluet
   // HID over GATT reaches the kernel through uhid; BlueZ writes the adapter's
   // address as HID_PHYS and the mouse's as HID_UNIQ, in small letters. The HID
   // layer and the radio then name the mouse by the same identifier.
-  razerBluetoothDevice = connect(registry,
-                                 {hidNode("0005", kRazer, "0095", "Razer Orochi V2",
-                                          lower(kAdapterAddress), lower(kRazerBluetoothAddress)),
-                                  {"misc", "", "uhid", {}, {}}},
-                                 mouseDescriptor());
+  razerBluetoothDevice =
+      connect(registry,
+              {hidNode("0005", kRazer, "0095", "Razer Orochi V2", asciiLowercase(kAdapterAddress),
+                       asciiLowercase(kRazerBluetoothAddress)),
+               {"misc", "", "uhid", {}, {}}},
+              mouseDescriptor());
   const std::string identifier =
       platform::bluetoothPeripheralIdentifier(kAdapterAddress, kRazerBluetoothAddress).value_or("");
   razerBluetooth = std::make_unique<SimRazerBluetoothMouse>(
