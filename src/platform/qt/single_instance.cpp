@@ -9,6 +9,8 @@
 #include <QThread>
 #include <QTimer>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 
 namespace clikora::platform {
@@ -23,6 +25,11 @@ constexpr char kStartupIdKey[] = "desktop-startup-id";
 constexpr qsizetype kMaxRequestBytes = 2048;
 constexpr int kConnectAttempts = 30;
 constexpr int kConnectWaitMilliseconds = 100;
+constexpr int kIdleMilliseconds = 2000;
+// Connections served at once; a later one closes the oldest still waiting.
+constexpr std::size_t kMaxWaitingConnections = 16;
+// How long the listening pauses when descriptors run out.
+constexpr std::chrono::milliseconds kAcceptBackOff{100};
 
 enum class Parse { incomplete, complete, malformed };
 
@@ -62,20 +69,25 @@ Parse parseRequest(const QByteArray& buffer, LaunchActivation& launch) {
   }
 }
 
-// The user's runtime folder, or a folder of the user's own (mode 0700) in the
-// temporary folder; empty when no such folder can be had safely.
+// A folder that only this user may enter: a directory itself (no link), owned by
+// the user, with no access for the group or others. Anyone who could enter it
+// could put a lock and a socket of their own there and hear the launches.
+bool isPrivateFolder(const QByteArray& path) {
+  struct stat info {};
+  return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::getuid() && (info.st_mode & 0077) == 0;
+}
+
+// The user's runtime folder when it is private, else a folder of the user's own
+// (mode 0700) in the temporary folder; empty when no such folder can be had safely.
 QString runtimeDirectory() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return QString::fromLocal8Bit(runtime);
+  if (runtime != nullptr && runtime[0] == '/' && isPrivateFolder(runtime))
+    return QString::fromLocal8Bit(runtime);
   const QString path = QDir::tempPath() + QStringLiteral("/clikora-%1").arg(::getuid());
   const QByteArray native = QFile::encodeName(path);
   if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) return {};
-  struct stat info {};
-  if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
-      info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
-    return {};
-  }
-  return path;
+  return isPrivateFolder(native) ? path : QString();
 }
 
 bool peerIsSameUser(qintptr descriptor) {
@@ -91,13 +103,15 @@ bool peerIsSameUser(qintptr descriptor) {
 }  // namespace
 
 SingleInstance::SingleInstance(QString name, QObject* parent)
-    : QObject(parent), directory_(runtimeDirectory()), name_(std::move(name)) {
-  server_.setSocketOptions(QLocalServer::UserAccessOption);
-  connect(&server_, &QLocalServer::newConnection, this, &SingleInstance::acceptConnections);
+    : QObject(parent),
+      directory_(runtimeDirectory()),
+      name_(std::move(name)),
+      listener_(kAcceptBackOff) {
+  listener_.setConnectionHandler([this](int descriptor) { serve(descriptor); });
 }
 
 SingleInstance::~SingleInstance() {
-  server_.close();
+  listener_.close();
 }
 
 QString SingleInstance::socketPath() const {
@@ -116,10 +130,11 @@ SingleInstance::Role SingleInstance::claim(const LaunchActivation& launch) {
   // A lock whose process is gone is taken over; a live one is never stolen.
   lock_->setStaleLockTime(0);
   if (lock_->tryLock(0)) {
-    QLocalServer::removeServer(socketPath());
-    if (!server_.listen(socketPath())) {
+    // The lock is ours: a socket file left there is a crashed instance's.
+    ::unlink(QFile::encodeName(socketPath()).constData());
+    if (!listener_.listen(socketPath())) {
       errorText_ =
-          QStringLiteral("Cannot listen on ") + socketPath() + ": " + server_.errorString();
+          QStringLiteral("Cannot listen on ") + socketPath() + ": " + listener_.errorString();
       return Role::failed;
     }
     return Role::primary;
@@ -136,6 +151,13 @@ bool SingleInstance::askRunningInstance(const LaunchActivation& launch) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (socket.waitForConnected(kConnectWaitMilliseconds)) {
+      // The tokens are for our own instance only.
+      if (!peerIsSameUser(socket.socketDescriptor())) {
+        socket.abort();
+        errorText_ = QStringLiteral("The socket ") + socketPath() +
+                     QStringLiteral(" is held by another user; nothing was sent");
+        return false;
+      }
       socket.write(request);
       const bool sent = socket.waitForBytesWritten(1000);
       socket.disconnectFromServer();
@@ -147,32 +169,53 @@ bool SingleInstance::askRunningInstance(const LaunchActivation& launch) {
   return false;
 }
 
-void SingleInstance::acceptConnections() {
-  while (QLocalSocket* socket = server_.nextPendingConnection()) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    if (!peerIsSameUser(socket->socketDescriptor())) {
-      socket->abort();
-      continue;
-    }
-    // The request may arrive in pieces; it is small and bounded.
-    auto buffer = std::make_shared<QByteArray>();
-    auto handled = std::make_shared<bool>(false);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, handled] {
-      buffer->append(socket->read(kMaxRequestBytes - buffer->size()));
-      if (*handled) return;
-      LaunchActivation launch;
-      const Parse parse = parseRequest(*buffer, launch);
-      if (parse == Parse::complete) {
-        *handled = true;
-        socket->disconnectFromServer();
-        if (handler_) handler_(launch);
-      } else if (parse == Parse::malformed || buffer->size() >= kMaxRequestBytes) {
-        socket->abort();
-      }
-    });
-    // A peer that connects and says nothing is dropped.
-    QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
+void SingleInstance::serve(int descriptor) {
+  if (!peerIsSameUser(descriptor)) {
+    ::close(descriptor);
+    return;
   }
+  auto* socket = new QLocalSocket(this);
+  if (!socket->setSocketDescriptor(descriptor)) {
+    ::close(descriptor);
+    delete socket;
+    return;
+  }
+  // Idle peers cannot hold more than a few descriptors: the oldest one goes.
+  std::erase_if(waiting_, [](const QPointer<QLocalSocket>& waiting) {
+    return waiting.isNull() || waiting->state() != QLocalSocket::ConnectedState;
+  });
+  if (waiting_.size() >= kMaxWaitingConnections) {
+    const QPointer<QLocalSocket> oldest = waiting_.front();
+    waiting_.pop_front();
+    oldest->abort();
+    oldest->deleteLater();
+  }
+  waiting_.emplace_back(socket);
+  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+  // The request may arrive in pieces; it is small and bounded.
+  auto buffer = std::make_shared<QByteArray>();
+  auto handled = std::make_shared<bool>(false);
+  connect(socket, &QLocalSocket::readyRead, this, [this, socket, buffer, handled] {
+    buffer->append(socket->read(kMaxRequestBytes - buffer->size()));
+    if (*handled) return;
+    LaunchActivation launch;
+    const Parse parse = parseRequest(*buffer, launch);
+    if (parse == Parse::complete) {
+      *handled = true;
+      stopWaitingFor(socket);
+      socket->disconnectFromServer();
+      if (handler_) handler_(launch);
+    } else if (parse == Parse::malformed || buffer->size() >= kMaxRequestBytes) {
+      socket->abort();
+    }
+  });
+  // A peer that connects and says nothing is dropped.
+  QTimer::singleShot(kIdleMilliseconds, socket, [socket] { socket->abort(); });
+}
+
+void SingleInstance::stopWaitingFor(const QLocalSocket* socket) {
+  std::erase_if(waiting_,
+                [socket](const QPointer<QLocalSocket>& waiting) { return waiting == socket; });
 }
 
 }  // namespace clikora::platform

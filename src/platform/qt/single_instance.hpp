@@ -1,23 +1,30 @@
 #pragma once
 
-#include <QLocalServer>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <deque>
 #include <functional>
 #include <memory>
 
+#include "platform/qt/local_socket_listener.hpp"
 #include "platform/qt/window_activation.hpp"
 
 namespace clikora::platform {
 
 // Keeps one running instance per user session. The first instance takes a lock
 // file and listens on a local socket, both in the user's runtime folder
-// (`$XDG_RUNTIME_DIR`, else a private folder of the user's in the temporary
-// folder); a later launch finds the lock taken, asks the running instance to show
-// itself, handing on the activation tokens its desktop gave it so the running
-// window may take the focus, and is told to exit. Only connections from the same
-// user are heard, and only the one request is understood.
+// (`$XDG_RUNTIME_DIR` when it is a folder of the user's that no one else may
+// enter, else a private folder of the user's in the temporary folder); a later
+// launch finds the lock taken, asks the running instance to show itself, handing
+// on the activation tokens its desktop gave it so the running window may take the
+// focus, and is told to exit. Both ends make sure the other is the same user: the
+// running instance hears no one else, and a launch sends nothing to a listener of
+// another user. Only the one request is understood, and only a few connections
+// are served at once, so idle peers cannot use up the descriptors; running out of
+// descriptors pauses the listening, it never ends it.
 class SingleInstance final : public QObject {
   Q_OBJECT
 
@@ -45,13 +52,16 @@ class SingleInstance final : public QObject {
   [[nodiscard]] const QString& errorText() const { return errorText_; }
 
  private:
-  void acceptConnections();
+  void serve(int descriptor);
+  void stopWaitingFor(const QLocalSocket* socket);
   bool askRunningInstance(const LaunchActivation& launch);
 
   QString directory_;
   QString name_;
   std::unique_ptr<QLockFile> lock_;
-  QLocalServer server_;
+  LocalSocketListener listener_;
+  // The connections whose request has not come yet, oldest first.
+  std::deque<QPointer<QLocalSocket>> waiting_;
   ActivationHandler handler_;
   QString errorText_;
 };
