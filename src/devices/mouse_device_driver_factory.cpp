@@ -9,14 +9,21 @@ namespace {
 struct Registration {
   std::string_view id;
   MouseDriverAttachment attachment;
+  bool talksThroughHIDDevice;
 };
 
 constexpr std::array<Registration, 4> kRegistrations = {{
-    {MouseDeviceDriverFactory::registrationIDs[0], MouseDriverAttachment::protocolInterface},
-    {MouseDeviceDriverFactory::registrationIDs[1], MouseDriverAttachment::protocolInterface},
-    {MouseDeviceDriverFactory::registrationIDs[2], MouseDriverAttachment::logicalDevice},
-    {MouseDeviceDriverFactory::registrationIDs[3], MouseDriverAttachment::protocolInterface},
+    {MouseDeviceDriverFactory::registrationIDs[0], MouseDriverAttachment::protocolInterface, true},
+    {MouseDeviceDriverFactory::registrationIDs[1], MouseDriverAttachment::protocolInterface, true},
+    {MouseDeviceDriverFactory::registrationIDs[2], MouseDriverAttachment::logicalDevice, false},
+    {MouseDeviceDriverFactory::registrationIDs[3], MouseDriverAttachment::protocolInterface, true},
 }};
+
+const Registration* registration(std::string_view driverID) {
+  for (const auto& candidate : kRegistrations)
+    if (candidate.id == driverID) return &candidate;
+  return nullptr;
+}
 
 struct InstalledConstructors {
   std::mutex mutex;
@@ -62,9 +69,13 @@ MouseDeviceDriverFactory::DriverPointer MouseDeviceDriverFactory::make(
 
 std::optional<MouseDriverAttachment> MouseDeviceDriverFactory::attachment(
     std::string_view driverID) {
-  for (const auto& registration : kRegistrations)
-    if (registration.id == driverID) return registration.attachment;
-  return std::nullopt;
+  const auto* found = registration(driverID);
+  return found ? std::optional(found->attachment) : std::nullopt;
+}
+
+std::optional<bool> MouseDeviceDriverFactory::talksThroughHIDDevice(std::string_view driverID) {
+  const auto* found = registration(driverID);
+  return found ? std::optional(found->talksThroughHIDDevice) : std::nullopt;
 }
 
 MouseDeviceDriverFactory::Constructors MouseDeviceDriverFactory::setConstructors(

@@ -59,6 +59,11 @@ class MouseDeviceDriverFactory {
 
   // The attachment of a registration id; none for an unknown id.
   static std::optional<MouseDriverAttachment> attachment(std::string_view driverID);
+  // Whether the driver exchanges reports with its devices through their HID
+  // device (on Linux, the hidraw node), and so needs that node opened: all but
+  // "razer-bluetooth", which speaks GATT through the Bluetooth stack. None for an
+  // unknown id.
+  static std::optional<bool> talksThroughHIDDevice(std::string_view driverID);
 
   // Installs the constructors behind the registrations and returns the previous
   // ones. Called once at start-up, before the first device refresh.

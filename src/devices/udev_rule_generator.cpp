@@ -4,10 +4,11 @@
 //   clikora_udev_rule_generator <DeviceCatalog.json> <rule file to write>
 //
 // The rule lets the user at the seat (the "uaccess" tag, applied by logind) read
-// the mice's event nodes, create virtual input devices through /dev/uinput, and
-// read and write the hidraw nodes of exactly the HID devices a driver of the
-// catalog talks to (DeviceCatalog::drivenDevices), each by bus, vendor and
-// product id. Any fault in the catalog fails the build rather than widening or
+// the event nodes of the mice that are no keyboards, create virtual input devices
+// through /dev/uinput, and read and write the hidraw nodes of exactly the HID
+// devices a driver of the catalog talks to through that node, each by bus, vendor
+// and product id (a driver that speaks through the Bluetooth stack needs no
+// node). Any fault in the catalog fails the build rather than widening or
 // silently narrowing the rule.
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 #include "devices/catalog_matching.hpp"
 #include "devices/device_catalog.hpp"
+#include "devices/mouse_device_driver_factory.hpp"
 
 namespace clikora {
 namespace {
@@ -34,14 +36,17 @@ constexpr std::string_view header =
 # Mice: read their event nodes, and create virtual input devices. /dev/uinput lets
 # every program the user runs create input devices, and so type keystrokes and
 # move the pointer. Keyboards stay closed (see 71-clikora-keyboards.rules to open
-# them).
+# them), and so does a node that udev marks as mouse and keyboard at once (a
+# keyboard with a touchpad or pointing stick on one node): reading its pointer
+# would read its keystrokes too.
 KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_node=uinput"
-SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_INPUT_MOUSE}=="1", TAG+="uaccess"
+SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_INPUT_MOUSE}=="1", ENV{ID_INPUT_KEYBOARD}!="1", TAG+="uaccess"
 
 # Hardware settings: read and write the hidraw nodes of the mice and receivers
-# that Clikora's drivers talk to, matched by the bus, vendor and product id of
-# the HID device above the node, so that battery, DPI, report rate and lighting
-# can be read and set. Every other HID device keeps its default access.
+# that Clikora's drivers talk to through them, matched by the bus, vendor and
+# product id of the HID device above the node, so that battery, DPI, report rate
+# and lighting can be read and set. A mouse whose driver reaches it through the
+# Bluetooth stack instead, and every other HID device, keep their default access.
 ACTION=="remove", GOTO="clikora_hidraw_end"
 SUBSYSTEM!="hidraw", GOTO="clikora_hidraw_end"
 )";
@@ -71,14 +76,24 @@ std::optional<std::string> kernelNamePattern(const HIDMatchDefinition& match) {
   return std::string(text);
 }
 
-// The rule text; none, with the reason on `error`, when a driven device cannot be
-// named by bus, vendor and product id.
+// The rule text; none, with the reason on `error`, when a driven device names a
+// driver the program does not have or cannot be named by bus, vendor and product id.
 std::optional<std::string> ruleText(const DeviceCatalog& catalog, std::ostream& error) {
   std::ostringstream rule;
   rule << header;
   std::set<std::string> written;
   const auto add = [&](const std::string& id, const std::optional<std::string>& name,
-                       const HIDMatchDefinition& match) {
+                       const std::string& driver, const HIDMatchDefinition& match) {
+    const auto throughNode = MouseDeviceDriverFactory::talksThroughHIDDevice(driver);
+    if (!throughNode) {
+      error << "catalog entry " << id << " names the unknown driver " << driver << "\n";
+      return false;
+    }
+    if (!*throughNode) {
+      rule << "# " << id << (name ? ": " + *name : std::string())
+           << ": not opened, its driver speaks through the Bluetooth stack\n";
+      return true;
+    }
     const auto pattern = kernelNamePattern(match);
     if (!pattern) {
       error << "catalog entry " << id
@@ -92,9 +107,9 @@ std::optional<std::string> ruleText(const DeviceCatalog& catalog, std::ostream& 
   };
   bool ok = true;
   for (const auto& row : catalog.devices)
-    if (row.driver) ok = add(row.id, row.name, row.match) && ok;
+    if (row.driver) ok = add(row.id, row.name, *row.driver, row.match) && ok;
   for (const auto& receiver : catalog.receivers)
-    ok = add(receiver.id, receiver.name, receiver.match) && ok;
+    ok = add(receiver.id, receiver.name, receiver.driver, receiver.match) && ok;
   if (!ok) return std::nullopt;
   rule << footer;
   return rule.str();

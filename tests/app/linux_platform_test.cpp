@@ -106,6 +106,33 @@ TEST_F(LinuxAccessibilityTest, AMouseThatCannotBeOpenedMeansNoAccessAndAPromptEx
   EXPECT_NE(prompts[0].find("TAG+=\"uaccess\""), std::string::npos);
 }
 
+// The rule leaves a mouse closed when udev calls it a keyboard too (every key from
+// Escape to D): the check must not wait for access to it.
+TEST_F(LinuxAccessibilityTest, AMouseThatIsAKeyboardTooNeedNotOpen) {
+  struct Case {
+    const char* what;
+    const char* keys;
+    bool needed;
+  };
+  const Case cases[] = {
+      {"a mouse", "10000 0 0 0 0", true},
+      {"a mouse with a few keys", "10000 0 0 0 1e", true},
+      {"a mouse with all but one of the keyboard's first keys", "10000 0 0 0 7ffffffe", true},
+      {"a keyboard with a pointing stick on one node", "10000 0 0 0 fffffffe", false},
+      {"a full keyboard and mouse", "10000 0 0 0 fffffffffffffffe", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root);
+    addDevice("event3", "3", "10000 0 0 0 0", true);  // a mouse that opens
+    addDevice("event5", "3", c.keys, false);          // its node cannot be opened
+    writeFile(root / "uinput", "");
+    auto access = make();
+    EXPECT_EQ(access.isProcessTrusted(), !c.needed);
+    EXPECT_EQ(access.mouseEventDevices().size(), c.needed ? 2U : 1U);
+  }
+}
+
 TEST_F(LinuxAccessibilityTest, OpeningTheSettingsShowsTheInstructionsWithoutChecking) {
   // No input folders at all: a check would find no access; opening the settings
   // only explains, whatever the state.

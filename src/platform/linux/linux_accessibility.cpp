@@ -18,6 +18,16 @@ constexpr unsigned kRelX = 0;
 constexpr unsigned kRelY = 1;
 constexpr unsigned kBtnLeft = 0x110;
 constexpr unsigned kBitsPerWord = 64;
+// udev marks a device a keyboard (ID_INPUT_KEYBOARD) when it has every key from
+// Escape through the numbers and the first letters: key codes 1 to 31.
+constexpr unsigned kFirstKeyboardKey = 1;
+constexpr unsigned kLastKeyboardKey = 31;
+
+bool isFullKeyboard(const std::string& keyBitmap) {
+  for (unsigned key = kFirstKeyboardKey; key <= kLastKeyboardKey; ++key)
+    if (!capabilityBitSet(keyBitmap, key)) return false;
+  return true;
+}
 
 std::string readSmallFile(const std::filesystem::path& path) {
   std::ifstream file(path);
@@ -62,8 +72,9 @@ std::vector<std::filesystem::path> LinuxAccessibility::mouseEventDevices() const
     const auto capabilities = entry.path() / "device" / "capabilities";
     const std::string rel = readSmallFile(capabilities / "rel");
     const std::string key = readSmallFile(capabilities / "key");
+    // A mouse that is a keyboard too is left closed by the rule, as keyboards are.
     if (capabilityBitSet(rel, kRelX) && capabilityBitSet(rel, kRelY) &&
-        capabilityBitSet(key, kBtnLeft)) {
+        capabilityBitSet(key, kBtnLeft) && !isFullKeyboard(key)) {
       devices.push_back(options_.devInput / name);
     }
   }
@@ -105,7 +116,7 @@ std::string LinuxAccessibility::grantInstructions() {
          "KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", "
          "OPTIONS+=\"static_node=uinput\"\n"
          "SUBSYSTEM==\"input\", KERNEL==\"event*\", ENV{ID_INPUT_MOUSE}==\"1\", "
-         "TAG+=\"uaccess\"\n\n"
+         "ENV{ID_INPUT_KEYBOARD}!=\"1\", TAG+=\"uaccess\"\n\n"
          "then run \"sudo modprobe uinput\", \"sudo udevadm control --reload\" and "
          "\"sudo udevadm trigger\", and check again.";
 }

@@ -12,9 +12,10 @@ namespace clikora::platform {
 // Input access on Linux: the process counts as trusted when it can open every
 // mouse's event device for reading and the virtual-input device for writing. The
 // mice are the event devices whose capabilities hold relative X and Y motion and
-// a left button. Asking with a prompt while access is missing hands the
-// explanation of how to grant it (a udev rule with the `uaccess` tag) to the
-// presenter given at construction; so does opening the settings.
+// a left button, and not the keys that make udev call them keyboards too: the
+// rule keeps those closed, as it keeps keyboards. Asking with a prompt while access is missing
+// hands the explanation of how to grant it (a udev rule with the `uaccess` tag) to the presenter
+// given at construction; so does opening the settings.
 class LinuxAccessibility final : public Accessibility {
  public:
   using Presenter = std::function<void(const std::string& message)>;
@@ -35,7 +36,7 @@ class LinuxAccessibility final : public Accessibility {
   // Shows how to grant access through the presenter; checks nothing.
   void openSettings() override;
 
-  // The event devices of the connected mice.
+  // The event devices of the connected mice that are no keyboards.
   [[nodiscard]] std::vector<std::filesystem::path> mouseEventDevices() const;
   // How to grant access, with the udev rule to install.
   [[nodiscard]] static std::string grantInstructions();
