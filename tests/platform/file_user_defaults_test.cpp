@@ -240,8 +240,6 @@ TEST_F(FileUserDefaultsTest, AnUndecodableFileIsMovedAsideAndTheStoreStartsEmpty
       {"empty file", ""},
       {"top level array", "[]"},
       {"top level string", R"("k")"},
-      {"nested too deeply", R"({"good": {"bool": true}, "k": {"stringArray": )" +
-                                std::string(40, '[') + std::string(40, ']') + "}}"},
       {"invalid UTF-8", "{\"good\": {\"bool\": true}, \"k\": {\"string\": \"\xFF\"}}"},
       {"text after the document", R"({"good": {"bool": true}} {"k": {"bool": true}})"},
   };
@@ -305,6 +303,8 @@ TEST_F(FileUserDefaultsTest, OneUnreadableEntryIsSetAsideAndEveryOtherEntryIsKep
       {"array map of texts", R"({"stringArrayMap": {"a": "MARKER"}})"},
       {"array of numbers", R"({"stringArray": ["MARKER", 1]})"},
       {"nested arrays", R"({"stringArray": [[[[["MARKER"]]]]]})"},
+      {"nested too deeply",
+       R"({"stringArray": )" + std::string(40, '[') + R"("MARKER")" + std::string(40, ']') + "}"},
   };
   for (const auto& [name, entry] : cases) {
     SCOPED_TRACE(name);
