@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const UnreadableDefaultsEntry& entry : document.unreadable) {
     if (!isPrintableAscii(entry.reason)) __builtin_trap();
     if (document.values.contains(entry.key)) __builtin_trap();
-    // The set-aside text is the entry's JSON, readable again.
-    (void)clikora::json::parse(entry.storedText);
+    // The set-aside text is the entry's JSON, well-formed however deep it is.
+    if (!clikora::json::Value::accept(entry.storedText)) __builtin_trap();
   }
 
   const std::string encoded = encodeDefaultsDocument(document.values);

@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -33,6 +34,25 @@ class DecodeError : public std::runtime_error {
 // `maxDepth`, or invalid UTF-8.
 Value parse(std::string_view text, std::size_t maxDepth = 64);
 std::string dump(const Value& value);
+
+// Reads text holding one JSON object member by member, in the text's order,
+// without building the whole document, so that a large one is read in linear
+// time. Each member's value is bounded on its own: one nested more than
+// `maxMemberDepth` levels is not built, and `deepMember` gets the value's text as
+// it stands in `text` instead; every other member goes to `member`. A key given
+// twice is passed on twice. Returns false, having passed on nothing, when the
+// text is well-formed JSON but not an object (such text is bounded to
+// `maxMemberDepth + 1` levels as a whole). Throws DecodeError on malformed text,
+// possibly after passing on the members before the error.
+using MemberSink = std::function<void(std::string key, Value value)>;
+using DeepMemberSink = std::function<void(std::string key, std::string_view text)>;
+bool parseMembers(std::string_view text, std::size_t maxMemberDepth, const MemberSink& member,
+                  const DeepMemberSink& deepMember);
+
+// Appends a member to an object without looking for the key first, which an
+// ordered object does in linear time. For keys known to be new, such as those of
+// a map, in the order they are to be written.
+void appendMember(Value& object, std::string key, Value value);
 
 // An enumeration stored by raw value: `toString(E)` and `E##FromString`-style
 // lookup supplied through these two customisation points.

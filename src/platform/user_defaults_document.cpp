@@ -1,9 +1,12 @@
 #include "platform/user_defaults_document.hpp"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <stdexcept>
+#include <utility>
 #include <variant>
 
 #include "base/json.hpp"
@@ -11,8 +14,9 @@
 namespace clikora::platform {
 namespace {
 
-// A settings document goes four levels deep (file, entry, map, array); text
-// nested far deeper is not one, and is refused before any recursion over it.
+// A settings document goes four levels deep (file, entry, map, array). An entry
+// nested far deeper is not one of ours, and is set aside before any recursion
+// over it; the bound counts the file's own level.
 constexpr std::size_t kMaxDepth = 32;
 
 // Type tags of the stored form: each entry is an object with exactly one of these.
@@ -129,12 +133,13 @@ json::Value encodeEntry(const DefaultsValue& value) {
                         [](const StringArray& stored) { return tagged(kStringArrayTag, stored); },
                         [](const StringMap& stored) {
                           json::Value map = json::Value::object();
-                          for (const auto& [key, text] : stored) map[key] = text;
+                          for (const auto& [key, text] : stored) json::appendMember(map, key, text);
                           return tagged(kStringMapTag, std::move(map));
                         },
                         [](const StringArrayMap& stored) {
                           json::Value map = json::Value::object();
-                          for (const auto& [key, texts] : stored) map[key] = texts;
+                          for (const auto& [key, texts] : stored)
+                            json::appendMember(map, key, texts);
                           return tagged(kStringArrayMapTag, std::move(map));
                         },
                     },
@@ -209,30 +214,56 @@ DefaultsValue decodeEntry(const json::Value& entry) {
 
 std::string encodeDefaultsDocument(const DefaultsMap& values) {
   json::Value file = json::Value::object();
-  for (const auto& [key, value] : values) file[key] = encodeEntry(value);
+  file.get_ref<json::Value::object_t&>().reserve(values.size());
+  // The map's keys are unique and in the order they are written.
+  for (const auto& [key, value] : values) json::appendMember(file, key, encodeEntry(value));
   // Text that is not valid UTF-8 is replaced rather than refused, so a save never fails on it.
   return file.dump(2, ' ', false, json::Value::error_handler_t::replace) + "\n";
 }
 
 DecodedDefaultsDocument decodeDefaultsDocument(std::string_view text) {
   DecodedDefaultsDocument document;
-  json::Value file;
-  try {
-    file = json::parse(text, kMaxDepth);
-  } catch (const json::DecodeError& error) {
-    document.notADocument = error.what();
-    return document;
-  }
-  if (!file.is_object()) {
-    document.notADocument = "not a JSON object at the top level";
-    return document;
-  }
-  for (const auto& [key, entry] : file.items()) {
-    try {
-      document.values.emplace(key, decodeEntry(entry));
-    } catch (const FormatError& error) {
-      document.unreadable.push_back({key, json::dump(entry), error.what()});
+  // A key given twice counts with its later value, and an unreadable one keeps the
+  // place it was first set aside at.
+  std::map<std::string, std::size_t, std::less<>> unreadableAt;
+  const auto setAside = [&](std::string key, std::string storedText, std::string reason) {
+    document.values.erase(key);
+    if (const auto found = unreadableAt.find(key); found != unreadableAt.end()) {
+      document.unreadable[found->second] = {std::move(key), std::move(storedText),
+                                            std::move(reason)};
+      return;
     }
+    unreadableAt.emplace(key, document.unreadable.size());
+    document.unreadable.push_back({std::move(key), std::move(storedText), std::move(reason)});
+  };
+  const auto read = [&](std::string key, json::Value entry) {
+    try {
+      DefaultsValue value = decodeEntry(entry);
+      if (const auto found = unreadableAt.find(key); found != unreadableAt.end()) {
+        // Rare: a key set aside and then given again, readable.
+        const std::size_t removed = found->second;
+        unreadableAt.erase(found);
+        document.unreadable.erase(document.unreadable.begin() +
+                                  static_cast<std::ptrdiff_t>(removed));
+        for (auto& [unused, index] : unreadableAt)
+          if (index > removed) --index;
+      }
+      document.values.insert_or_assign(std::move(key), std::move(value));
+    } catch (const FormatError& error) {
+      setAside(std::move(key), json::dump(entry), error.what());
+    }
+  };
+  const auto readDeep = [&](std::string key, std::string_view storedText) {
+    setAside(std::move(key), std::string(storedText), "nested too deeply");
+  };
+  try {
+    // The file's own level is the first of kMaxDepth.
+    if (!json::parseMembers(text, kMaxDepth - 1, read, readDeep)) {
+      document.notADocument = "not a JSON object at the top level";
+      return document;
+    }
+  } catch (const json::DecodeError& error) {
+    return DecodedDefaultsDocument{.notADocument = error.what(), .values = {}, .unreadable = {}};
   }
   return document;
 }

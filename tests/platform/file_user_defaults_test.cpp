@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Not;
@@ -188,13 +189,16 @@ TEST_F(FileUserDefaultsTest, ASaveReplacesTheOldFileOnlyByRename) {
   });
   defaults->setInteger("k", 2);
 
-  ASSERT_THAT(observed, SizeIs(2));
-  EXPECT_EQ(observed[0].step, FileUserDefaults::SaveStep::tempFileWritten);
+  ASSERT_THAT(observed, SizeIs(3));
+  EXPECT_EQ(observed[0].step, FileUserDefaults::SaveStep::valuesCopied);
   EXPECT_EQ(observed[0].fileText, before);
-  EXPECT_THAT(observed[0].entries, ElementsAre("defaults.json", StartsWith("defaults.json.tmp-")));
-  EXPECT_EQ(observed[1].step, FileUserDefaults::SaveStep::renamed);
-  EXPECT_NE(observed[1].fileText, before);
-  EXPECT_THAT(observed[1].entries, ElementsAre("defaults.json"));
+  EXPECT_THAT(observed[0].entries, ElementsAre("defaults.json"));
+  EXPECT_EQ(observed[1].step, FileUserDefaults::SaveStep::tempFileWritten);
+  EXPECT_EQ(observed[1].fileText, before);
+  EXPECT_THAT(observed[1].entries, ElementsAre("defaults.json", StartsWith("defaults.json.tmp-")));
+  EXPECT_EQ(observed[2].step, FileUserDefaults::SaveStep::renamed);
+  EXPECT_NE(observed[2].fileText, before);
+  EXPECT_THAT(observed[2].entries, ElementsAre("defaults.json"));
   EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
 }
 
@@ -240,8 +244,6 @@ TEST_F(FileUserDefaultsTest, AnUndecodableFileIsMovedAsideAndTheStoreStartsEmpty
       {"empty file", ""},
       {"top level array", "[]"},
       {"top level string", R"("k")"},
-      {"nested too deeply", R"({"good": {"bool": true}, "k": {"stringArray": )" +
-                                std::string(40, '[') + std::string(40, ']') + "}}"},
       {"invalid UTF-8", "{\"good\": {\"bool\": true}, \"k\": {\"string\": \"\xFF\"}}"},
       {"text after the document", R"({"good": {"bool": true}} {"k": {"bool": true}})"},
   };
@@ -268,6 +270,108 @@ TEST_F(FileUserDefaultsTest, AnUndecodableFileIsMovedAsideAndTheStoreStartsEmpty
     EXPECT_EQ(testing::readFile(directory() / kBackupName), contents);
     EXPECT_TRUE(open()->boolValue("k"));
   }
+}
+
+TEST_F(FileUserDefaultsTest, ALinkedSettingsFileIsWrittenThroughAndEveryLinkStays) {
+  const fs::path dotfiles = temp_.path() / "dotfiles";
+  const fs::path target = dotfiles / "clikora.json";
+  struct Link {
+    fs::path at;
+    fs::path to;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Link> links;  // the settings file's own link first
+    bool targetExists;
+  };
+  const std::vector<Case> cases = {
+      {"relative link", {{file(), "../dotfiles/clikora.json"}}, true},
+      {"absolute link", {{file(), target}}, true},
+      {"chain of links",
+       {{file(), "../dotfiles/current.json"}, {dotfiles / "current.json", "clikora.json"}},
+       true},
+      {"dangling link", {{file(), "../dotfiles/clikora.json"}}, false},
+  };
+  for (const auto& [name, links, targetExists] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    fs::remove_all(dotfiles);
+    fs::create_directories(directory());
+    fs::create_directories(dotfiles);
+    if (targetExists)
+      testing::writeFile(target, R"({"k": {"integer": 1}, "other": {"string": "kept"}})");
+    for (const auto& [at, to] : links) fs::create_symlink(to, at);
+    std::vector<std::string> dotfileNames = testing::entryNames(dotfiles);
+    if (!targetExists) dotfileNames.insert(dotfileNames.begin(), "clikora.json");
+
+    auto defaults = open();
+    EXPECT_EQ(defaults->integerValue("k"), targetExists ? 1 : 0);
+    defaults->setInteger("k", 2);
+
+    for (const auto& [at, to] : links) {
+      EXPECT_TRUE(fs::is_symlink(at)) << at;
+      EXPECT_EQ(fs::read_symlink(at), to);
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_EQ(fs::status(target).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
+    EXPECT_THAT(testing::entryNames(dotfiles), ElementsAreArray(dotfileNames));
+    auto reloaded = open();
+    EXPECT_EQ(reloaded->integerValue("k"), 2);
+    EXPECT_EQ(reloaded->stringValue("other"),
+              targetExists ? std::optional<std::string>("kept") : std::nullopt);
+  }
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, ALinkIntoAFolderThatCannotBeWrittenIsReportedAndNothingIsLost) {
+  const fs::path blocker = temp_.path() / "blocker";
+  struct Case {
+    const char* name;
+    fs::path target;
+    std::string reason;
+  };
+  // Chosen so that even root cannot write there.
+  const std::vector<Case> cases = {
+      {"a file where the folder should be", blocker / "clikora.json", "Not a directory"},
+      {"a folder that takes no new files", "/proc/self/clikora.json", "cannot create"},
+  };
+  for (const auto& [name, target, reason] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    fs::create_directories(directory());
+    testing::writeFile(blocker, "not a folder");
+    fs::create_symlink(target, file());
+    const auto before = lines().size();
+
+    auto defaults = open();
+    defaults->setInteger("k", 1);
+    defaults->setInteger("j", 2);
+
+    const auto reported = lines();
+    ASSERT_EQ(reported.size(), before + 2);  // one line per failed save
+    EXPECT_THAT(reported.back(), HasSubstr(file().string()));
+    EXPECT_THAT(reported.back(), HasSubstr(target.string()));
+    EXPECT_THAT(reported.back(), HasSubstr(reason));
+    EXPECT_EQ(defaults->integerValue("k"), 1);
+    EXPECT_EQ(defaults->integerValue("j"), 2);
+    EXPECT_EQ(fs::read_symlink(file()), target);
+    EXPECT_THAT(testing::entryNames(directory()), ElementsAre("defaults.json"));
+    EXPECT_EQ(testing::readFile(blocker), "not a folder");
+  }
+
+  // Once the folder is there, the next save stores every value kept meanwhile.
+  fs::remove(file());
+  fs::create_symlink(blocker / "clikora.json", file());
+  auto defaults = open();
+  defaults->setInteger("k", 1);
+  fs::remove(blocker);
+  fs::create_directories(blocker);
+  defaults->setInteger("j", 2);
+  auto reloaded = open();
+  EXPECT_EQ(reloaded->integerValue("k"), 1);
+  EXPECT_EQ(reloaded->integerValue("j"), 2);
+  EXPECT_TRUE(fs::is_symlink(file()));
 }
 
 TEST_F(FileUserDefaultsTest, AnEarlierBackupIsNeverOverwritten) {
@@ -305,6 +409,8 @@ TEST_F(FileUserDefaultsTest, OneUnreadableEntryIsSetAsideAndEveryOtherEntryIsKep
       {"array map of texts", R"({"stringArrayMap": {"a": "MARKER"}})"},
       {"array of numbers", R"({"stringArray": ["MARKER", 1]})"},
       {"nested arrays", R"({"stringArray": [[[[["MARKER"]]]]]})"},
+      {"nested too deeply",
+       R"({"stringArray": )" + std::string(40, '[') + R"("MARKER")" + std::string(40, ']') + "}"},
   };
   for (const auto& [name, entry] : cases) {
     SCOPED_TRACE(name);
@@ -529,6 +635,38 @@ TEST_F(FileUserDefaultsTest, BackgroundSavesLeaveTheCallerAndReachTheDiskByFlush
   defaults->setBool("late", true);
   defaults.reset();  // destruction waits for the last change
   EXPECT_TRUE(open()->boolValue("late"));
+  EXPECT_THAT(lines(), IsEmpty());
+}
+
+TEST_F(FileUserDefaultsTest, TheStoreAnswersAndTakesChangesWhileASaveEncodes) {
+  auto saveQueue = std::make_shared<ThreadSerialQueue>("test.defaults.save");
+  std::promise<void> saving;
+  std::promise<void> callerDone;
+  auto callerDoneFuture = callerDone.get_future();
+  bool firstSave = true;  // touched on the save queue only
+  bool callerHeldUp = false;
+  auto defaults = open(
+      [&](FileUserDefaults::SaveStep step) {
+        if (step != FileUserDefaults::SaveStep::valuesCopied || !firstSave) return true;
+        firstSave = false;
+        saving.set_value();
+        // Bounded, so that a caller held up by the save fails the test rather than hanging it.
+        callerHeldUp =
+            callerDoneFuture.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+        return true;
+      },
+      saveQueue);
+
+  defaults->setInteger("k", 1);
+  saving.get_future().wait();
+  // The first save is under way; the store still answers and takes a change.
+  EXPECT_EQ(defaults->integerValue("k"), 1);
+  defaults->setInteger("k", 2);
+  callerDone.set_value();
+  defaults->flush();
+
+  EXPECT_FALSE(callerHeldUp);
+  EXPECT_EQ(open()->integerValue("k"), 2);  // the later save carried the later change
   EXPECT_THAT(lines(), IsEmpty());
 }
 

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kDirectoryName = "com.orvane.Presswick";
 constexpr std::string_view kTempMarker = ".tmp-";
+constexpr std::string_view kTempSuffix = "XXXXXX";  // filled in by mkostemp
 constexpr std::string_view kCorruptMarker = ".corrupt-";
 // Settings are small; anything far larger is not a file we wrote.
 constexpr std::size_t kMaxFileSize = 64 * 1024 * 1024;
@@ -132,6 +133,48 @@ bool writeAll(int fd, const std::string& text) {
     written += static_cast<std::size_t>(count);
   }
   return true;
+}
+
+// The file a save replaces: the settings file itself, or, when that is a
+// symbolic link (dotfile managers link settings files into a repository of
+// their own), the file its chain of links ends at, so that every link stays and
+// what it leads to changes; a chain that ends nowhere leads to the file a save
+// creates. A relative link is relative to the folder the link lies in. Empty,
+// with errno set, when the chain cannot be followed.
+fs::path writeTarget(const fs::path& path) {
+  constexpr int kMaxLinks = 40;  // the kernel's own bound when it follows links
+  fs::path current = path;
+  for (int followed = 0; followed <= kMaxLinks; ++followed) {
+    struct stat status {};
+    // A file that cannot be looked at cannot be written either; the write says why.
+    if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return current;
+    std::error_code error;
+    const fs::path link = fs::read_symlink(current, error);
+    if (error) {
+      errno = error.value();
+      return {};
+    }
+    current = link.is_absolute() ? link : current.parent_path() / link;
+  }
+  errno = ELOOP;
+  return {};
+}
+
+// Removes what a save that stopped before its rename left beside `file`; the file
+// itself is still the last complete one. Only names a save makes are touched.
+void removeLeftoverTempFiles(const fs::path& file) {
+  const std::string prefix = file.filename().string() + std::string(kTempMarker);
+  const std::size_t nameLength = prefix.size() + kTempSuffix.size();
+  const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
+       entry.increment(error)) {
+    const std::string name = entry->path().filename().string();
+    if (name.size() == nameLength && name.starts_with(prefix)) {
+      std::error_code ignored;
+      fs::remove(entry->path(), ignored);
+    }
+  }
 }
 
 bool syncDirectory(const fs::path& directory) {
@@ -263,20 +306,16 @@ void FileUserDefaults::removeObject(std::string_view key) {
 }
 
 void FileUserDefaults::load() {
-  // A save that stopped before its rename leaves a temporary file; the real file
-  // is still the last complete one, so the leftover is only removed.
   std::error_code error;
-  const std::string tempPrefix = std::string(kFileName) + std::string(kTempMarker);
-  for (fs::directory_iterator entry(directory_, error), end; !error && entry != end;
-       entry.increment(error)) {
-    if (entry->path().filename().string().starts_with(tempPrefix)) {
-      std::error_code ignored;
-      fs::remove(entry->path(), ignored);
-    }
-  }
+  removeLeftoverTempFiles(filePath_);
+  if (const fs::path target = writeTarget(filePath_); !target.empty() && target != filePath_)
+    removeLeftoverTempFiles(target);
 
   const ReadResult read = readWholeFile(filePath_);
   if (read.error == ENOENT && !read.specialFile) return;  // first run: nothing stored yet
+  // A link whose target lies under something that is not a folder leads to no
+  // file either; the link is the user's and stays, and saves say why they fail.
+  if (read.error == ENOTDIR && fs::is_symlink(filePath_, error)) return;
   if (read.specialFile) {
     // Whatever is there is the user's; it is neither read, moved nor replaced.
     saveBlockedReason_ = "is " + std::string(*read.specialFile) + ", not a regular file";
@@ -333,18 +372,22 @@ void FileUserDefaults::moveAside(const std::string& reason) {
 void FileUserDefaults::save() {
   std::lock_guard saveLock(saveMutex_);
   std::uint64_t count = 0;
-  std::string text;
+  DefaultsMap values;
   {
     std::lock_guard lock(mutex_);
     // A save from another thread may already have written this change.
     if (changeCount_ == savedCount_) return;
     count = changeCount_;
-    text = encodeDefaultsDocument(values_);
+    values = values_;
   }
   if (saveBlockedReason_) {
     report("clikora: settings not saved: " + filePath_.string() + " " + *saveBlockedReason_);
     return;
   }
+  // Encoded from the copy, so that the store answers and takes changes meanwhile;
+  // saves still run one at a time, each with the values of its moment.
+  if (saveHook_ && !saveHook_(SaveStep::valuesCopied)) return;
+  const std::string text = encodeDefaultsDocument(values);
   std::string error;
   switch (writeFile(text, error)) {
     case SaveResult::saved:
@@ -369,15 +412,24 @@ FileUserDefaults::SaveResult FileUserDefaults::writeFile(const std::string& text
     return SaveResult::failed;
   }
 
-  std::string tempPath = filePath_.string() + std::string(kTempMarker) + "XXXXXX";
+  const fs::path target = writeTarget(filePath_);
+  if (target.empty()) {
+    error = "cannot follow its symbolic link: " + errnoText(errno);
+    return SaveResult::failed;
+  }
+  // The new file is written beside the one it replaces, so that the rename stays
+  // within one file system.
+  const std::string through =
+      target == filePath_ ? "" : "writing through its link to " + target.string() + ": ";
+  std::string tempPath = target.string() + std::string(kTempMarker) + std::string(kTempSuffix);
   FileDescriptor temp(::mkostemp(tempPath.data(), O_CLOEXEC));
   if (temp.get() < 0) {
-    error = "cannot create a temporary file: " + errnoText(errno);
+    error = through + "cannot create a temporary file: " + errnoText(errno);
     return SaveResult::failed;
   }
   const auto discardTemp = [&](const char* what) {
     const int code = errno;
-    error = std::string(what) + ": " + errnoText(code);
+    error = through + what + ": " + errnoText(code);
     ::unlink(tempPath.c_str());
     return SaveResult::failed;
   };
@@ -386,11 +438,11 @@ FileUserDefaults::SaveResult FileUserDefaults::writeFile(const std::string& text
   if (temp.close() != 0) return discardTemp("cannot close");
 
   if (saveHook_ && !saveHook_(SaveStep::tempFileWritten)) return SaveResult::abandoned;
-  if (::rename(tempPath.c_str(), filePath_.c_str()) != 0) return discardTemp("cannot replace");
+  if (::rename(tempPath.c_str(), target.c_str()) != 0) return discardTemp("cannot replace");
   if (saveHook_ && !saveHook_(SaveStep::renamed)) return SaveResult::abandoned;
 
-  if (!syncDirectory(directory_)) {
-    error = "cannot flush the directory to disk: " + errnoText(errno);
+  if (!syncDirectory(target.has_parent_path() ? target.parent_path() : fs::path("."))) {
+    error = through + "cannot flush the directory to disk: " + errnoText(errno);
     return SaveResult::failed;
   }
   return SaveResult::saved;

@@ -23,7 +23,10 @@ namespace clikora::platform {
 // `~/.config/com.orvane.Presswick`). Every value keeps its exact type across a
 // reload. Each save is atomic: a new file is written beside the old one, flushed
 // to disk and renamed over it, so a crash leaves either the old or the new file,
-// never a mix. Safe to use from any thread.
+// never a mix. A settings file that is a symbolic link is written through: the
+// file the link leads to is replaced (or created) and the link stays. Safe to
+// use from any thread; a save encodes a copy of the values, so that readers and
+// writers never wait for it.
 //
 // With a save queue (the default constructor makes one), changes are saved on that
 // queue, so a caller on the main thread never waits for the disk; changes made
@@ -47,7 +50,7 @@ class FileUserDefaults final : public UserDefaults {
   static constexpr std::string_view kFileName = "defaults.json";
 
   // Points in a save at which a test can stop it as a crash would.
-  enum class SaveStep { tempFileWritten, renamed };
+  enum class SaveStep { valuesCopied, tempFileWritten, renamed };
   // Returning false abandons the save at that step and leaves the disk as it is.
   using SaveHook = std::function<bool(SaveStep)>;
   using ErrorSink = std::function<void(std::string_view line)>;
