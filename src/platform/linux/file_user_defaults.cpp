@@ -262,6 +262,11 @@ void FileUserDefaults::removeObject(std::string_view key) {
   scheduleSave();
 }
 
+void FileUserDefaults::setSaveOutcomeHandler(SaveOutcomeHandler handler) {
+  std::lock_guard saveLock(saveMutex_);
+  saveOutcomeHandler_ = std::move(handler);
+}
+
 void FileUserDefaults::load() {
   // A save that stopped before its rename leaves a temporary file; the real file
   // is still the last complete one, so the leftover is only removed.
@@ -343,15 +348,19 @@ void FileUserDefaults::save() {
   }
   if (saveBlockedReason_) {
     report("clikora: settings not saved: " + filePath_.string() + " " + *saveBlockedReason_);
+    if (saveOutcomeHandler_)
+      saveOutcomeHandler_(SaveFailure{filePath_.string(), "the file " + *saveBlockedReason_});
     return;
   }
   std::string error;
   switch (writeFile(text, error)) {
     case SaveResult::saved:
       savedCount_ = count;
+      if (saveOutcomeHandler_) saveOutcomeHandler_(std::nullopt);
       break;
     case SaveResult::failed:
       report("clikora: could not save settings to " + filePath_.string() + ": " + error);
+      if (saveOutcomeHandler_) saveOutcomeHandler_(SaveFailure{filePath_.string(), error});
       break;
     case SaveResult::abandoned:
       break;
