@@ -6,6 +6,7 @@
 #include "app/analytics.hpp"
 #include "app/app_state.hpp"
 #include "app/main_window_store.hpp"
+#include "app/save_failure_notice.hpp"
 #include "base/task_queue.hpp"
 #include "devices/mouse_device_manager.hpp"
 #include "platform/accessibility.hpp"
@@ -28,6 +29,8 @@ struct RootViewModels {
   std::shared_ptr<const platform::Bundle> bundle;  // none: the version is unknown
   Analytics& analytics;
   platform::Accessibility& accessibility;
+  // Tells of settings that could not be saved; none: such failures go untold.
+  std::shared_ptr<SaveFailureNotice> saveFailureNotice;
 };
 
 // Makes the root view of the main window; the application entry calls it once,

@@ -13,6 +13,8 @@ TapwellApp::TapwellApp(AppEnvironment environment) : environment_(std::move(envi
 
   // Analytics first, so that nothing can send an event before the client is active.
   environment_.analytics.setup();
+  // Listening before the model loads, whose first save may already fail.
+  saveFailureNotice_ = SaveFailureNotice::make(environment_.defaults, environment_.mainQueue);
   appState_ = AppState::make(AppStateServices{*environment_.defaults, *environment_.mainQueue,
                                               environment_.clock, environment_.interceptor,
                                               environment_.analytics, environment_.accessibility,
@@ -60,7 +62,7 @@ void TapwellApp::openScene() {
     rootView_ = environment_.makeRootView(
         RootViewModels{appState_, softwareUpdateManager_, mouseDeviceManager_, mainWindowStore_,
                        environment_.defaults, environment_.mainQueue, environment_.bundle,
-                       environment_.analytics, environment_.accessibility});
+                       environment_.analytics, environment_.accessibility, saveFailureNotice_});
   }
   environment_.application.openWindowScene(platform::WindowScene{rootView_, true});
 }

@@ -10,6 +10,7 @@
 #include "app/main_window_store.hpp"
 #include "app/menu_bar_manager.hpp"
 #include "app/root_view_factory.hpp"
+#include "app/save_failure_notice.hpp"
 #include "base/clock.hpp"
 #include "base/task_queue.hpp"
 #include "devices/mouse_device_manager.hpp"
@@ -45,10 +46,10 @@ struct AppEnvironment {
 };
 
 // The application entry. Making it starts the long-lived services in a fixed
-// order (delegate, analytics, central model, updates, devices, the window
-// holder's visibility listener); openScene() then installs the menu commands,
-// makes the status-bar manager and opens the main window with its root view. It
-// owns the services for the life of the process.
+// order (delegate, analytics, the listener to failed saves, central model,
+// updates, devices, the window holder's visibility listener); openScene() then installs the menu
+// commands, makes the status-bar manager and opens the main window with its root view. It owns the
+// services for the life of the process.
 class TapwellApp final {
  public:
   explicit TapwellApp(AppEnvironment environment);
@@ -73,12 +74,16 @@ class TapwellApp final {
     return mainWindowStore_;
   }
   [[nodiscard]] const std::shared_ptr<AppDelegate>& appDelegate() const { return appDelegate_; }
+  [[nodiscard]] const std::shared_ptr<SaveFailureNotice>& saveFailureNotice() const {
+    return saveFailureNotice_;
+  }
   [[nodiscard]] const std::shared_ptr<platform::RootView>& rootView() const { return rootView_; }
 
  private:
   AppEnvironment environment_;
   std::shared_ptr<MainWindowStore> mainWindowStore_;
   std::shared_ptr<AppDelegate> appDelegate_;
+  std::shared_ptr<SaveFailureNotice> saveFailureNotice_;
   std::shared_ptr<AppState> appState_;
   std::shared_ptr<SoftwareUpdateManager> softwareUpdateManager_;
   std::shared_ptr<MouseDeviceManager> mouseDeviceManager_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,18 @@ using StringArrayMap = std::map<std::string, std::vector<std::string>>;
 using DefaultsValue = std::variant<bool, std::int64_t, double, std::string, Bytes, StringArray,
                                    StringMap, StringArrayMap>;
 
+// What stopped the settings from being written to storage, and where they were
+// to go.
+struct SaveFailure {
+  std::string path;    // the file the settings are kept in
+  std::string reason;  // why they could not be written there
+  bool operator==(const SaveFailure&) const = default;
+};
+
+// Hears how each attempt to write the settings to storage ended: none when they
+// were written, else the failure.
+using SaveOutcomeHandler = std::function<void(const std::optional<SaveFailure>& failure)>;
+
 // The user's key-value settings domain. Writes take effect at once for readers in
 // this process; implementations decide when they reach storage.
 //
@@ -40,6 +53,11 @@ class UserDefaults {
   [[nodiscard]] virtual std::optional<DefaultsValue> object(std::string_view key) const = 0;
   virtual void set(std::string_view key, DefaultsValue value) = 0;
   virtual void removeObject(std::string_view key) = 0;
+
+  // Sets who hears how each save ends (an empty handler: no one), replacing the
+  // one before. It is called on the thread that saved and must not call back into
+  // the store. A domain that keeps nothing beyond memory never calls it.
+  virtual void setSaveOutcomeHandler(SaveOutcomeHandler /*handler*/) {}
 
   [[nodiscard]] bool contains(std::string_view key) const { return object(key).has_value(); }
   [[nodiscard]] bool boolValue(std::string_view key) const;

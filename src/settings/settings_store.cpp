@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "base/json.hpp"
+#include "base/json_array_elements.hpp"
 #include "base/log.hpp"
 #include "platform/user_defaults.hpp"
 
@@ -61,13 +62,16 @@ std::optional<std::string> storedText(const platform::DefaultsValue& value) {
   return std::nullopt;
 }
 
-void keepUnreadable(platform::UserDefaults& defaults, std::string_view key,
-                    const platform::DefaultsValue& value, std::string_view what, Date now) {
-  const std::string backupKey = platform::unreadableValueKey(key, now);
+// Keeps the value under a backup key; returns the key.
+std::string keepUnreadable(platform::UserDefaults& defaults, std::string_view key,
+                           const platform::DefaultsValue& value, Date now) {
+  std::string backupKey = platform::unreadableValueKey(key, now);
   defaults.set(backupKey, value);
-  logLine("Unreadable " + std::string(what) + " replaced; the stored value is kept under " +
-          backupKey);
+  return backupKey;
 }
+
+// The nesting bound of a whole list, less the level of the list itself.
+constexpr std::size_t kMaxProfileDepth = 63;
 
 }  // namespace
 
@@ -78,6 +82,18 @@ std::optional<std::string> SettingsStore::encodeMouseProfiles(
 
 std::optional<std::vector<MouseProfile>> SettingsStore::decodeMouseProfiles(std::string_view text) {
   return decode<std::vector<MouseProfile>>(text);
+}
+
+std::vector<MouseProfile> SettingsStore::readableMouseProfiles(std::string_view text) {
+  std::vector<MouseProfile> profiles;
+  for (const std::string_view element : json::arrayElementTexts(text)) {
+    try {
+      profiles.push_back(json::decodeAny<MouseProfile>(json::parse(element, kMaxProfileDepth)));
+    } catch (const std::exception&) {
+      // This profile cannot be read; the whole stored list is kept aside.
+    }
+  }
+  return profiles;
 }
 
 std::optional<std::string> SettingsStore::encodeMouseActivityStats(
@@ -93,11 +109,21 @@ std::vector<MouseProfile> SettingsStore::loadMouseProfiles(platform::UserDefault
                                                            Date now) {
   const auto stored = defaults.object(Config::mouseProfilesKey);
   if (!stored) return {};
-  if (const auto text = storedText(*stored)) {
+  const auto text = storedText(*stored);
+  if (text) {
     if (auto profiles = decodeMouseProfiles(*text)) return std::move(*profiles);
   }
-  keepUnreadable(defaults, Config::mouseProfilesKey, *stored, "profile list", now);
-  return {};
+  const std::string backupKey = keepUnreadable(defaults, Config::mouseProfilesKey, *stored, now);
+  // One broken profile loses only itself: the others stay, in their order.
+  std::vector<MouseProfile> readable =
+      text ? readableMouseProfiles(*text) : std::vector<MouseProfile>{};
+  if (readable.empty()) {
+    logLine("Unreadable profile list replaced; the stored value is kept under " + backupKey);
+  } else {
+    logLine("Profile list partly unreadable: kept the " + std::to_string(readable.size()) +
+            " profiles that could be read; the stored value is kept under " + backupKey);
+  }
+  return readable;
 }
 
 bool SettingsStore::storeMouseProfiles(platform::UserDefaults& defaults,
@@ -115,7 +141,8 @@ MouseActivityStats SettingsStore::loadMouseActivityStats(platform::UserDefaults&
   if (const auto text = storedText(*stored)) {
     if (auto stats = decodeMouseActivityStats(*text)) return std::move(*stats);
   }
-  keepUnreadable(defaults, mouseActivityStatsKey, *stored, "activity statistics", now);
+  const std::string backupKey = keepUnreadable(defaults, mouseActivityStatsKey, *stored, now);
+  logLine("Unreadable activity statistics replaced; the stored value is kept under " + backupKey);
   // Fresh statistics take the unreadable value's place at once, so the next start
   // reads them instead of keeping the same value once more.
   MouseActivityStats fresh;

@@ -33,12 +33,18 @@ struct SettingsStore {
   // any malformed, mistyped or incomplete document, never partly.
   static std::optional<std::string> encodeMouseProfiles(const std::vector<MouseProfile>& profiles);
   static std::optional<std::vector<MouseProfile>> decodeMouseProfiles(std::string_view text);
+  // The profiles of a list text that each read on their own, in list order, for
+  // a list that cannot be read as a whole; the others are left out. None when
+  // the text is not an array.
+  static std::vector<MouseProfile> readableMouseProfiles(std::string_view text);
   static std::optional<std::string> encodeMouseActivityStats(const MouseActivityStats& stats);
   static std::optional<MouseActivityStats> decodeMouseActivityStats(std::string_view text);
 
-  // The stored profile list; empty when none is stored, when it reads as an empty
-  // array, or when it cannot be read, in which case the stored value is first
-  // kept under a backup key stamped with `now`.
+  // The stored profile list; empty when none is stored or when it reads as an
+  // empty array. A list that cannot be read as a whole is first kept, as it was,
+  // under a backup key stamped with `now`; then the profiles of it that can be
+  // read on their own are returned (readableMouseProfiles), none when it is not
+  // data or no profile reads.
   static std::vector<MouseProfile> loadMouseProfiles(platform::UserDefaults& defaults, Date now);
   // Writes the list only when it encodes; otherwise the stored list stays. Returns
   // whether it was written.

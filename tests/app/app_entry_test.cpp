@@ -85,6 +85,8 @@ TEST_F(AppEntryTest, StartsTheServicesInOrderAndOpensTheWindow) {
   EXPECT_EQ(rootView->models.defaults, defaults);
   EXPECT_EQ(rootView->models.bundle, bundle);
   EXPECT_EQ(&rootView->models.accessibility, &accessibility);
+  ASSERT_TRUE(app->saveFailureNotice());
+  EXPECT_EQ(rootView->models.saveFailureNotice, app->saveFailureNotice());
   EXPECT_EQ(application.scene()->rootView, rootView);
 
   // The root view handed its window over and re-read the permission on showing.
@@ -105,6 +107,16 @@ TEST_F(AppEntryTest, StartsTheServicesInOrderAndOpensTheWindow) {
 
   scheduler.runAll();
   EXPECT_EQ(window->contentSize(), (platform::Size{900, 760}));
+}
+
+TEST_F(AppEntryTest, ASaveThatFailsDuringLaunchIsKeptUntilTheWindowTellsIt) {
+  const platform::SaveFailure readOnly{"/home/user/.config/com.orvane.Presswick/defaults.json",
+                                       "cannot create a temporary file: Read-only file system"};
+  defaults->failSaves(readOnly);
+  launch();
+  scheduler.runUntilIdle();
+  ASSERT_TRUE(app->saveFailureNotice());
+  EXPECT_EQ(*app->saveFailureNotice()->failure, readOnly);
 }
 
 TEST_F(AppEntryTest, TheRestoreFlagShowsTheWindowOnceAndIsRemoved) {

@@ -586,6 +586,77 @@ TEST_F(FileUserDefaultsTest, AFailedSaveKeepsTheValueAndTheNextSaveStoresIt) {
   EXPECT_THAT(lines(), SizeIs(1));
 }
 
+TEST_F(FileUserDefaultsTest, EverySaveTellsHowItEndedWithTheFileAndTheReason) {
+  struct Case {
+    const char* name;
+    std::function<void()> beforeOpening;  // for saves that fail from the start
+    std::function<void()> block;          // makes later saves fail
+    std::function<void()> unblock;        // lets them succeed again; none: they cannot
+    const char* reason;                   // none: saves succeed
+  };
+  const std::vector<Case> cases = {
+      {"saved", {}, {}, {}, nullptr},
+      {"a file where the directory should be",
+       {},
+       [&] {
+         fs::remove_all(directory());
+         testing::writeFile(directory(), "blocks the directory");
+       },
+       [&] { fs::remove(directory()); },
+       "cannot create"},
+      {"a named pipe as the file",
+       [&] {
+         fs::create_directories(directory());
+         ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0);
+       },
+       {},
+       {},
+       "the file is a named pipe (FIFO), not a regular file"},
+  };
+  for (const auto& [name, beforeOpening, block, unblock, reason] : cases) {
+    SCOPED_TRACE(name);
+    fs::remove_all(directory());
+    if (beforeOpening) beforeOpening();
+    auto defaults = open();
+    if (block) block();
+    std::vector<std::optional<SaveFailure>> outcomes;
+    defaults->setSaveOutcomeHandler(
+        [&outcomes](const std::optional<SaveFailure>& outcome) { outcomes.push_back(outcome); });
+
+    defaults->setBool("k", true);
+    defaults->setBool("j", true);
+    ASSERT_THAT(outcomes, SizeIs(2));
+    for (const auto& outcome : outcomes) {
+      if (reason == nullptr) {
+        EXPECT_EQ(outcome, std::nullopt);
+        continue;
+      }
+      ASSERT_TRUE(outcome);
+      EXPECT_EQ(outcome->path, file().string());
+      EXPECT_THAT(outcome->reason, HasSubstr(reason));
+    }
+    if (unblock) {
+      unblock();
+      defaults->setBool("k", false);
+      ASSERT_THAT(outcomes, SizeIs(3));
+      EXPECT_EQ(outcomes.back(), std::nullopt);
+    }
+    // A cleared handler hears nothing.
+    const auto heard = outcomes.size();
+    defaults->setSaveOutcomeHandler({});
+    defaults->setBool("k", true);
+    EXPECT_THAT(outcomes, SizeIs(heard));
+  }
+  // A save that a hook abandons has no outcome.
+  fs::remove_all(directory());
+  std::vector<std::optional<SaveFailure>> outcomes;
+  auto abandoning = open([](FileUserDefaults::SaveStep) { return false; });
+  abandoning->setSaveOutcomeHandler(
+      [&outcomes](const std::optional<SaveFailure>& outcome) { outcomes.push_back(outcome); });
+  abandoning->setBool("k", true);
+  EXPECT_THAT(outcomes, IsEmpty());
+}
+
 TEST_F(FileUserDefaultsTest, WritesFromSeveralThreadsAreAllStored) {
   constexpr int kThreads = 4;
   constexpr int kWritesPerThread = 20;

@@ -47,6 +47,7 @@ class RootViewHarness {
   std::shared_ptr<AppState> appState;
   std::shared_ptr<SoftwareUpdateManager> updates;
   std::shared_ptr<MouseDeviceManager> devices;
+  std::shared_ptr<SaveFailureNotice> saveFailures;
   std::vector<QUrl> openedUrls;
   std::shared_ptr<platform::QtWindow> window;
   std::shared_ptr<ui::ContentView> view;
@@ -55,6 +56,7 @@ class RootViewHarness {
   ui::ContentView& make() {
     if (!appState) {
       store = MainWindowStore::make(application, *scheduler.mainQueue(), *defaults);
+      saveFailures = SaveFailureNotice::make(defaults, scheduler.mainQueue());
       appState =
           AppState::make(AppStateServices{*defaults, *scheduler.mainQueue(), scheduler, interceptor,
                                           analytics, accessibility, loginItem, application});
@@ -64,7 +66,7 @@ class RootViewHarness {
     }
     view = std::make_shared<ui::ContentView>(
         RootViewModels{appState, updates, devices, store, defaults, scheduler.mainQueue(), bundle,
-                       analytics, accessibility},
+                       analytics, accessibility, saveFailures},
         ui::ContentView::Options{[this](const QUrl& url) { openedUrls.push_back(url); }, {}});
     return *view;
   }

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDialog>
@@ -210,6 +211,67 @@ TEST_F(RootViewTest, AFailedChangeShowsItsAlertUntilClosedAnyWay) {
   ASSERT_NE(view.updateErrorAlert(), nullptr);
   EXPECT_EQ(view.updateErrorAlert()->informativeText(),
             QStringLiteral("The mouse is no longer connected."));
+}
+
+const platform::SaveFailure kDiskFull{"/home/user/.config/com.orvane.Presswick/defaults.json",
+                                      "cannot write: No space left on device"};
+
+TEST_F(RootViewTest, AFailedSaveIsToldOnceInTheWindowUntilASaveSucceeds) {
+  auto& view = harness.show();
+  const auto flipZoom = [this] {
+    click(findNamed<QWidget>(harness.root(), "features.zoom.switch"));
+    harness.run();
+  };
+  harness.defaults->failSaves(kDiskFull);
+  flipZoom();
+  QMessageBox* alert = view.saveFailureAlert();
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_EQ(alert->parentWidget(), &harness.root());
+  EXPECT_EQ(alert->text(), QStringLiteral("Couldn\u2019t Save Settings"));
+  EXPECT_EQ(alert->informativeText().toStdString(),
+            "Your settings could not be saved to\n"
+            "/home/user/.config/com.orvane.Presswick/defaults.json\n"
+            "(cannot write: No space left on device).\n\n"
+            "Your changes stay in effect while Clikora runs, and saving is tried again with your "
+            "next change.");
+  click(alert->button(QMessageBox::Ok));
+  harness.run();
+  EXPECT_EQ(view.saveFailureAlert(), nullptr);
+
+  // Later saves that fail are not told again...
+  flipZoom();
+  flipZoom();
+  EXPECT_EQ(view.saveFailureAlert(), nullptr);
+  // ...until a save has succeeded in between.
+  harness.defaults->failSaves(std::nullopt);
+  flipZoom();
+  EXPECT_EQ(view.saveFailureAlert(), nullptr);
+  harness.defaults->failSaves(kDiskFull);
+  flipZoom();
+  ASSERT_NE(view.saveFailureAlert(), nullptr);
+  // A save that succeeds while the alert is open (a change from the status menu)
+  // takes it away: the settings are stored after all.
+  harness.defaults->failSaves(std::nullopt);
+  harness.appState->smoothScrollEnabled = true;
+  harness.run();
+  EXPECT_EQ(view.saveFailureAlert(), nullptr);
+}
+
+TEST_F(RootViewTest, AFailedSaveWhileTheWindowIsHiddenIsToldWhenItShows) {
+  auto& view = harness.show();
+  harness.root().hide();
+  harness.defaults->failSaves(kDiskFull);
+  harness.appState->smoothScrollEnabled = true;  // from the status menu
+  harness.run();
+  EXPECT_EQ(view.saveFailureAlert(), nullptr);
+
+  harness.root().show();
+  harness.run();
+  ASSERT_NE(view.saveFailureAlert(), nullptr);
+  EXPECT_TRUE(view.saveFailureAlert()->isVisible());
+  EXPECT_THAT(view.saveFailureAlert()->informativeText().toStdString(),
+              ::testing::HasSubstr(kDiskFull.reason));
 }
 
 TEST_F(RootViewTest, AlertsOpenOverTheTopmostSheet) {

@@ -92,6 +92,14 @@ TEST(ui_screenshots, Alerts) {
   harness.run();
   ASSERT_NE(view.updateErrorAlert(), nullptr);
   saveScreenshot(*view.updateErrorAlert(), "alert_update_error");
+  view.updateErrorAlert()->done(0);
+  harness.defaults->failSaves(
+      platform::SaveFailure{"/home/user/.config/com.orvane.Presswick/defaults.json",
+                            "cannot write: No space left on device"});
+  harness.appState->smoothScrollEnabled = true;
+  harness.run();
+  ASSERT_NE(view.saveFailureAlert(), nullptr);
+  saveScreenshot(*view.saveFailureAlert(), "alert_save_failure");
 }
 
 }  // namespace

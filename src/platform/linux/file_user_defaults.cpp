@@ -305,6 +305,11 @@ void FileUserDefaults::removeObject(std::string_view key) {
   scheduleSave();
 }
 
+void FileUserDefaults::setSaveOutcomeHandler(SaveOutcomeHandler handler) {
+  std::lock_guard saveLock(saveMutex_);
+  saveOutcomeHandler_ = std::move(handler);
+}
+
 void FileUserDefaults::load() {
   std::error_code error;
   removeLeftoverTempFiles(filePath_);
@@ -382,6 +387,8 @@ void FileUserDefaults::save() {
   }
   if (saveBlockedReason_) {
     report("clikora: settings not saved: " + filePath_.string() + " " + *saveBlockedReason_);
+    if (saveOutcomeHandler_)
+      saveOutcomeHandler_(SaveFailure{filePath_.string(), "the file " + *saveBlockedReason_});
     return;
   }
   // Encoded from the copy, so that the store answers and takes changes meanwhile;
@@ -392,9 +399,11 @@ void FileUserDefaults::save() {
   switch (writeFile(text, error)) {
     case SaveResult::saved:
       savedCount_ = count;
+      if (saveOutcomeHandler_) saveOutcomeHandler_(std::nullopt);
       break;
     case SaveResult::failed:
       report("clikora: could not save settings to " + filePath_.string() + ": " + error);
+      if (saveOutcomeHandler_) saveOutcomeHandler_(SaveFailure{filePath_.string(), error});
       break;
     case SaveResult::abandoned:
       break;

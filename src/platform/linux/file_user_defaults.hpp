@@ -86,6 +86,9 @@ class FileUserDefaults final : public UserDefaults {
   [[nodiscard]] std::optional<DefaultsValue> object(std::string_view key) const override;
   void set(std::string_view key, DefaultsValue value) override;
   void removeObject(std::string_view key) override;
+  // Hears of every save that writes the file or fails to, not of the saves a
+  // save hook abandons.
+  void setSaveOutcomeHandler(SaveOutcomeHandler handler) override;
 
  private:
   enum class SaveResult { saved, failed, abandoned };
@@ -116,6 +119,8 @@ class FileUserDefaults final : public UserDefaults {
   // a regular file: saving would replace the user's data, so nothing is written
   // over it. The reason completes the line reported for each save.
   std::optional<std::string> saveBlockedReason_;
+  // Told how each save ends; guarded by saveMutex_.
+  SaveOutcomeHandler saveOutcomeHandler_;
 };
 
 }  // namespace clikora::platform

@@ -99,6 +99,12 @@ ContentView::ContentView(RootViewModels models, Options options)
       std::make_unique<ModelRefresh>(models_.mainQueue, [this] { refreshUpdateErrorAlert(); });
   deviceRefresh_->observe(*models_.mouseDeviceManager);
   deviceRefresh_->schedule();
+  saveFailureRefresh_ =
+      std::make_unique<ModelRefresh>(models_.mainQueue, [this] { refreshSaveFailureAlert(); });
+  if (models_.saveFailureNotice) {
+    saveFailureRefresh_->observe(*models_.saveFailureNotice);
+    saveFailureRefresh_->schedule();
+  }
   updateCheck_ = std::make_unique<UpdateCheckPresenter>(
       models_.softwareUpdateManager->updaterController().userCheck(), imageLookup_,
       [this](QDialog* sheet) { openSheet(sheet); });
@@ -107,6 +113,7 @@ ContentView::ContentView(RootViewModels models, Options options)
 ContentView::~ContentView() {
   updateCheck_.reset();
   deviceRefresh_.reset();
+  saveFailureRefresh_.reset();
   // The pages refer to this view: they go with it, even from a window that stays.
   delete splitter_.data();
 }
@@ -141,6 +148,8 @@ void ContentView::viewDidMoveToWindow(const std::shared_ptr<platform::Window>& w
 void ContentView::viewDidAppear() {
   lifecycle_.didAppear(std::string(title(orFeatures(state_.selectedSection))));
   widthKeeper_->schedule();
+  // A failure that came while the window was hidden is told now.
+  saveFailureRefresh_->schedule();
 }
 
 void ContentView::installToolbar(QWidget* windowWidget) {
@@ -269,6 +278,38 @@ void ContentView::refreshUpdateErrorAlert() {
     if (manager && manager->updateError->has_value()) manager->clearUpdateError();
   });
   updateErrorAlert_->open();
+}
+
+std::string ContentView::saveFailureMessage(const platform::SaveFailure& failure) {
+  // The path stands on a line of its own, so that it is never broken inside.
+  const std::string app(Config::appName);
+  return "Your settings could not be saved to\n" + failure.path + "\n(" + failure.reason +
+         ").\n\nYour changes stay in effect while " + app +
+         " runs, and saving is tried again with your next change.";
+}
+
+void ContentView::refreshSaveFailureAlert() {
+  const auto& notice = models_.saveFailureNotice;
+  const std::optional<platform::SaveFailure> failure =
+      notice ? *notice->failure : std::optional<platform::SaveFailure>{};
+  if (!failure) {
+    // Saved after all: the alert goes away.
+    if (saveFailureAlert_) saveFailureAlert_->done(QMessageBox::Ok);
+    return;
+  }
+  // Told once, in the window: a hidden window tells it when it comes back.
+  QWidget* window = splitter_ ? splitter_->window() : nullptr;
+  if (saveFailureAlert_ || window == nullptr || !window->isVisible()) return;
+  saveFailureAlert_ =
+      makeAlert(alertParent(), QMessageBox::Warning, QStringLiteral("Couldn\u2019t Save Settings"),
+                QString::fromStdString(saveFailureMessage(*failure)),
+                QStringLiteral("root.saveFailureAlert"));
+  std::weak_ptr<SaveFailureNotice> weakNotice = notice;
+  QObject::connect(saveFailureAlert_, &QDialog::finished, splitter_, [this, weakNotice] {
+    saveFailureAlert_ = nullptr;
+    if (auto held = weakNotice.lock()) held->acknowledge();
+  });
+  saveFailureAlert_->open();
 }
 
 std::string ContentView::appShortVersionText(const platform::Bundle* bundle) {

@@ -29,8 +29,9 @@ class SplitViewWidthKeeper;
 class UpdateCheckPresenter;
 
 // The main window's root view: a split of the sidebar and the page of the
-// selected section, the toolbar's "Show Sidebar" button, two alerts (the
-// click-debounce help and a failed change of a mouse) and the updater's window
+// selected section, the toolbar's "Show Sidebar" button, three alerts (the
+// click-debounce help, a failed change of a mouse and settings that could not be
+// saved, the last held back while the window is hidden) and the updater's window
 // for the update checks the user starts. It holds the window's view
 // state; pages read the models, the state and the services through it, and it
 // announces changes of its state through objectWillChange.
@@ -94,18 +95,22 @@ class ContentView final : public platform::RootView, public ObservableObject {
   [[nodiscard]] PageFrame* page(MainSection section) const;
   [[nodiscard]] QMessageBox* updateErrorAlert() const { return updateErrorAlert_; }
   [[nodiscard]] QMessageBox* fixHelpAlert() const { return fixHelpAlert_; }
+  [[nodiscard]] QMessageBox* saveFailureAlert() const { return saveFailureAlert_; }
   [[nodiscard]] UpdateCheckPresenter& updateCheck() const { return *updateCheck_; }
 
   // "Version " and the bundle's short version, or "Version Unknown".
   [[nodiscard]] static std::string appShortVersionText(const platform::Bundle* bundle);
   // The text of the alert for a failed change of a mouse.
   [[nodiscard]] static std::string updateErrorMessage(const std::optional<std::string>& error);
+  // The text of the alert for settings that could not be saved.
+  [[nodiscard]] static std::string saveFailureMessage(const platform::SaveFailure& failure);
 
  private:
   void buildPages();
   void showSelectedPage();
   void installToolbar(QWidget* windowWidget);
   void refreshUpdateErrorAlert();
+  void refreshSaveFailureAlert();
 
   RootViewModels models_;
   UrlOpener urlOpener_;
@@ -121,7 +126,9 @@ class ContentView final : public platform::RootView, public ObservableObject {
   QPointer<QToolBar> toolbar_;
   QPointer<QMessageBox> updateErrorAlert_;
   QPointer<QMessageBox> fixHelpAlert_;
+  QPointer<QMessageBox> saveFailureAlert_;
   std::unique_ptr<ModelRefresh> deviceRefresh_;
+  std::unique_ptr<ModelRefresh> saveFailureRefresh_;
   std::unique_ptr<UpdateCheckPresenter> updateCheck_;
 };
 
