@@ -324,6 +324,31 @@ TEST_F(FileUserDefaultsTest, ALinkedSettingsFileIsWrittenThroughAndEveryLinkStay
   EXPECT_THAT(lines(), IsEmpty());
 }
 
+TEST_F(FileUserDefaultsTest, ALinkedFileThatCannotBeReadIsMovedAsideBesideItAndTheLinkStays) {
+  const fs::path dotfiles = temp_.path() / "dotfiles";
+  const fs::path target = dotfiles / "clikora.json";
+  const std::string backupName = "clikora.json.corrupt-20261214T054600Z";
+  const std::string contents = R"({"k": )";
+  fs::create_directories(directory());
+  fs::create_directories(dotfiles);
+  testing::writeFile(target, contents);
+  fs::create_symlink("../dotfiles/clikora.json", file());
+
+  auto defaults = open();
+  EXPECT_FALSE(defaults->contains("k"));
+  ASSERT_THAT(lines(), SizeIs(1));
+  EXPECT_THAT(lines().back(), HasSubstr("dotfiles/" + backupName));
+  EXPECT_THAT(testing::entryNames(dotfiles), ElementsAre(backupName));
+  EXPECT_EQ(testing::readFile(dotfiles / backupName), contents);
+
+  // The next save recreates the file the link leads to; the link and the backup stay.
+  defaults->setBool("k", true);
+  EXPECT_TRUE(fs::is_symlink(file()));
+  EXPECT_THAT(testing::entryNames(dotfiles), ElementsAre("clikora.json", backupName));
+  EXPECT_EQ(testing::readFile(dotfiles / backupName), contents);
+  EXPECT_TRUE(open()->boolValue("k"));
+}
+
 TEST_F(FileUserDefaultsTest, ALinkIntoAFolderThatCannotBeWrittenIsReportedAndNothingIsLost) {
   const fs::path blocker = temp_.path() / "blocker";
   struct Case {

@@ -328,11 +328,19 @@ void FileUserDefaults::load() {
            "; left it untouched. Settings are kept in memory for this run and are not saved");
     return;
   }
-  if (read.tooLarge) return moveAside("larger than " + std::to_string(kMaxFileSize) + " bytes");
-  if (read.error != 0) return moveAside(errnoText(read.error));
+  // What was read but cannot be used is moved aside where it lies, so that a
+  // linked file's link stays and the next save recreates the file it leads to.
+  // A file that could not be read at all may not be movable there either: then
+  // the settings path itself goes aside.
+  const fs::path readFile = writeTarget(filePath_);
+  const fs::path unusable = readFile.empty() ? filePath_ : readFile;
+  if (read.tooLarge)
+    return moveAside(unusable, "larger than " + std::to_string(kMaxFileSize) + " bytes");
+  if (read.error != 0) return moveAside(filePath_, errnoText(read.error));
 
   DecodedDefaultsDocument document = decodeDefaultsDocument(read.text);
-  if (document.notADocument) return moveAside("not a settings document: " + *document.notADocument);
+  if (document.notADocument)
+    return moveAside(unusable, "not a settings document: " + *document.notADocument);
   values_ = std::move(document.values);
   for (const UnreadableDefaultsEntry& entry : document.unreadable) setAside(entry);
   if (!document.unreadable.empty()) {
@@ -354,11 +362,11 @@ void FileUserDefaults::setAside(const UnreadableDefaultsEntry& entry) {
          printableKey(key) + " and the setting starts from its default");
 }
 
-void FileUserDefaults::moveAside(const std::string& reason) {
+void FileUserDefaults::moveAside(const fs::path& file, const std::string& reason) {
   const std::string stem =
-      filePath_.string() + std::string(kCorruptMarker) + compactUtcTime(clock_->now());
+      file.string() + std::string(kCorruptMarker) + compactUtcTime(clock_->now());
   fs::path backup = stem;
-  for (int attempt = 2; !renameNoReplace(filePath_, backup); ++attempt) {
+  for (int attempt = 2; !renameNoReplace(file, backup); ++attempt) {
     if (errno != EEXIST || attempt > 100) {
       const std::string moveError = errnoText(errno);
       saveBlockedReason_ = "could not be read or moved aside";
@@ -369,7 +377,7 @@ void FileUserDefaults::moveAside(const std::string& reason) {
     }
     backup = stem + "-" + std::to_string(attempt);
   }
-  syncDirectory(directory_);
+  syncDirectory(file.has_parent_path() ? file.parent_path() : fs::path("."));
   report("clikora: settings file " + filePath_.string() + " could not be read (" + reason +
          "); moved it to " + backup.string() + " and started with empty settings");
 }

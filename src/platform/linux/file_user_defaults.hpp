@@ -38,8 +38,9 @@ namespace clikora::platform {
 // JSON text, under `<key>.unreadable.<ISO 8601 time>` (see unreadableValueKey),
 // one line naming the key (never the value) is reported, and every other entry
 // is read as usual. A file that cannot be read, or text that is not a settings
-// document at all, is moved aside unchanged to `defaults.json.corrupt-<UTC time>`,
-// one line is reported, and the store starts empty. Something other than a
+// document at all, is moved aside unchanged to `defaults.json.corrupt-<UTC time>`
+// (text read through a link goes aside beside the file it was read from, and the
+// link stays), one line is reported, and the store starts empty. Something other than a
 // regular file at the path (a named pipe, a directory, a device) is never opened
 // for more than a look, moved or replaced: the store then lives in memory only
 // and says so. A failed save is reported in one line; the value stays in memory
@@ -94,7 +95,7 @@ class FileUserDefaults final : public UserDefaults {
   enum class SaveResult { saved, failed, abandoned };
 
   void load();
-  void moveAside(const std::string& reason);
+  void moveAside(const std::filesystem::path& file, const std::string& reason);
   void setAside(const UnreadableDefaultsEntry& entry);
   void scheduleSave();
   void save();
