@@ -65,7 +65,11 @@ class RootViewHarness {
     view = std::make_shared<ui::ContentView>(
         RootViewModels{appState, updates, devices, store, defaults, scheduler.mainQueue(), bundle,
                        analytics, accessibility},
-        ui::ContentView::Options{[this](const QUrl& url) { openedUrls.push_back(url); }, {}});
+        ui::ContentView::Options{[this](const QUrl& url) {
+                                   openedUrls.push_back(url);
+                                   return true;
+                                 },
+                                 {}});
     return *view;
   }
 
