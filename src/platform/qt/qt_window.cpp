@@ -157,9 +157,9 @@ void QtWindow::setContentMinSize(Size size) {
 
 void QtWindow::setContentMaxSize(Size size) {
   // A tiling Wayland compositor (sway) centres a window with a maximum size inside
-  // its larger tile, and Qt then opens the window's popups, pickers and context
-  // menus as fragments a few pixels wide. The pages keep their own maximum width,
-  // so there the window takes none.
+  // its larger tile, and Qt then shows the window's popups (pickers, context
+  // menus) cut short, down to a few pixels. The pages keep their own maximum
+  // width, so there the window takes none.
   if (!widget_ || QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   widget_->setMaximumSize(toPixels(size.width), toPixels(size.height));
 }
