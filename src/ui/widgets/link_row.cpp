@@ -20,8 +20,7 @@ constexpr int kAlertMessageWidth = 380;
 // alert over `from`'s window shows it, selectable so that it can be copied.
 void showUnopenedLinkAlert(const QUrl& url, QWidget& from) {
   const QString message =
-      QStringLiteral("No browser could open this address. Copy it from here:\n\n") +
-      url.toString();
+      QStringLiteral("No browser could open this address. Copy it from here:\n\n") + url.toString();
   auto* alert =
       new QMessageBox(QMessageBox::Warning, qText(Config::appName),
                       QStringLiteral("Couldn\u2019t Open Link"), QMessageBox::Ok, from.window());
