@@ -1,11 +1,38 @@
 // The device record built from one HID device, and the rule that decides whether
 // hardware changes may go to a mouse.
+#include <array>
+#include <string_view>
 #include <utility>
 
 #include "devices/mouse_device_manager.hpp"
 #include "devices/mouse_device_manager_identity.hpp"
 
 namespace clikora {
+
+namespace {
+
+// The makers of the vendors the catalog's mice come from, by vendor id (the same
+// on USB and Bluetooth).
+struct VendorMaker {
+  std::int64_t vendorID;
+  std::string_view maker;
+};
+constexpr std::array<VendorMaker, 3> kVendorMakers = {{
+    {0x046D, "Logitech"},
+    {0x1038, "SteelSeries"},
+    {0x1532, "Razer"},
+}};
+
+// The maker of the vendor a catalog row names; none without a row or a known vendor.
+std::optional<std::string> catalogMaker(const std::optional<CatalogDeviceDefinition>& definition) {
+  if (!definition || !definition->match.vendorID) return std::nullopt;
+  const auto vendorID = definition->match.vendorID->value();
+  for (const VendorMaker& entry : kVendorMakers)
+    if (vendorID == entry.vendorID) return std::string(entry.maker);
+  return std::nullopt;
+}
+
+}  // namespace
 
 bool MouseDeviceManager::canWriteHardwareSettings(DeviceSupportLevel supportLevel,
                                                   const DriverPointer& driver) {
@@ -71,7 +98,9 @@ std::optional<MouseDevice> MouseDeviceManager::makeDevice(
   record.id = id;
   record.productName = productName;
   record.modelName = metrics.modelName;
-  record.manufacturer = manufacturer;
+  // The kernel names no maker for a Bluetooth HID device; a catalogued mouse then
+  // takes its vendor's, as a receiver's mouse takes the receiver's.
+  record.manufacturer = manufacturer ? manufacturer : catalogMaker(definition);
   record.supportLevel = supportLevel;
   record.catalogID = definition ? std::optional<std::string>(definition->id) : std::nullopt;
   record.driverID = driver ? std::optional<std::string>(driver->driverID())

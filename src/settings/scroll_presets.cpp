@@ -10,7 +10,9 @@ constexpr std::array<std::string_view, 4> kPresetRawValues = {"low", "medium", "
 constexpr std::array<std::string_view, 4> kPresetTitles = {"Low", "Medium", "High", "Custom"};
 constexpr std::array<std::string_view, 4> kModifierRawValues = {"command", "option", "control",
                                                                 "shift"};
-constexpr std::array<std::string_view, 4> kModifierTitles = {"Cmd", "Option", "Control", "Shift"};
+// A PC keyboard has no Command or Option key: the two are read as Super (Meta)
+// and Alt, and named so. The raw values stay as stored.
+constexpr std::array<std::string_view, 4> kModifierTitles = {"Super", "Alt", "Control", "Shift"};
 
 template <typename E>
 std::size_t indexOf(E value) {

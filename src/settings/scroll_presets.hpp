@@ -49,7 +49,7 @@ std::optional<SmoothScrollSmoothness> smoothScrollSmoothnessFromString(std::stri
 std::optional<ScrollZoomShortcutModifier> scrollZoomShortcutModifierFromString(
     std::string_view raw);
 
-// Picker labels: "Low", "Medium", "High", "Custom"; "Cmd", "Option", "Control", "Shift".
+// Picker labels: "Low", "Medium", "High", "Custom"; "Super", "Alt", "Control", "Shift".
 std::string_view title(CmdScrollZoomSpeed speed);
 std::string_view title(SmoothScrollSpeed speed);
 std::string_view title(SmoothScrollSmoothness smoothness);

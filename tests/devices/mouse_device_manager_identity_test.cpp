@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "mouse_device_manager_test_support.hpp"
@@ -143,6 +144,44 @@ TEST_F(DeviceIdentity, OnlyExternalMiceAreListed) {
   for (const auto& record : harness.manager->connectedDevices.get())
     listed.insert(*record.productID);
   EXPECT_EQ(listed, (std::set<std::int64_t>{7, 8}));
+}
+
+// The kernel names no maker for a Bluetooth HID device: a catalogued mouse takes
+// its vendor's, and a maker the system names is kept.
+TEST_F(DeviceIdentity, AMouseWithNoMakerTakesItsCatalogVendorsMaker) {
+  struct Case {
+    std::string product;
+    std::int64_t vendorID;
+    std::int64_t productID;
+    bool catalogued;
+    std::optional<std::string> systemMaker;
+    std::optional<std::string> shown;
+  };
+  const std::vector<Case> cases = {
+      {"Razer Orochi V2", 0x1532, 0x95, true, std::nullopt, "Razer"},
+      {"MX Master 3", 0x046D, 0xB023, true, std::nullopt, "Logitech"},
+      {"Rival 3", 0x1038, 0x1824, true, std::nullopt, "SteelSeries"},
+      {"Named Razer", 0x1532, 0x96, true, "Razer Inc.", "Razer Inc."},
+      {"Uncatalogued Razer", 0x1532, 0x97, false, std::nullopt, std::nullopt},
+      {"Other Vendor", 0x1234, 0x98, true, std::nullopt, std::nullopt},
+  };
+  const auto hex = [](std::int64_t value) {
+    std::ostringstream text;
+    text << "0x" << std::hex << value;
+    return text.str();
+  };
+  for (const Case& c : cases) {
+    if (c.catalogued)
+      harness.catalog.devices.push_back(
+          testing::catalogRow(c.product, hex(c.vendorID), hex(c.productID), std::nullopt));
+    auto properties = testing::mouseProperties(c.vendorID, c.productID, c.productID, c.product);
+    properties["Transport"] = std::string("Bluetooth Low Energy");
+    if (c.systemMaker) properties["Manufacturer"] = *c.systemMaker;
+    harness.connect(properties);
+  }
+  harness.start();
+  for (const Case& c : cases)
+    EXPECT_EQ(harness.record(c.product).manufacturer, c.shown) << c.product;
 }
 
 TEST_F(DeviceIdentity, RecordCarriesPropertiesCatalogNameAndConnectionState) {

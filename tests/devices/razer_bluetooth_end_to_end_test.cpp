@@ -45,6 +45,8 @@ class RazerBluetoothEndToEnd : public testing::DeviceManagerFixture {
 
 TEST_F(RazerBluetoothEndToEnd, ReadsAndChangesDPIOverTheRadio) {
   EXPECT_EQ(record(kMouseName).driverID, "razer-bluetooth");
+  EXPECT_EQ(record(kMouseName).manufacturer, "Razer")
+      << "the catalog's maker, as the kernel names none";
   EXPECT_TRUE(record(kMouseName).driverActive);
 
   manager->setLiveUpdateDeviceID(record(kMouseName).id);

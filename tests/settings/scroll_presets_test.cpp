@@ -49,8 +49,8 @@ TEST(ScrollPresetsTest, Modifiers) {
     int sortOrder;
   };
   const Case cases[] = {
-      {ScrollZoomShortcutModifier::command, "command", "Cmd", 0x100000, 0},
-      {ScrollZoomShortcutModifier::option, "option", "Option", 0x80000, 1},
+      {ScrollZoomShortcutModifier::command, "command", "Super", 0x100000, 0},
+      {ScrollZoomShortcutModifier::option, "option", "Alt", 0x80000, 1},
       {ScrollZoomShortcutModifier::control, "control", "Control", 0x40000, 2},
       {ScrollZoomShortcutModifier::shift, "shift", "Shift", 0x20000, 3},
   };

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
+#include <QTest>
 #include <QUrl>
 #include <map>
 #include <memory>
@@ -33,12 +35,14 @@ class AboutPageTest : public PageTest {
     updates = std::make_shared<SoftwareUpdateManager>(updater, defaults,
                                                       std::make_shared<HiddenWindow>());
     page = std::make_unique<ui::PageFrame>();
-    ui::addAboutCards(*page,
-                      ui::AboutPageServices{*updates,
-                                            shownBundle,
-                                            scheduler.mainQueue(),
-                                            [this](const QUrl& url) { openedUrls.push_back(url); },
-                                            {}});
+    ui::addAboutCards(*page, ui::AboutPageServices{*updates,
+                                                   shownBundle,
+                                                   scheduler.mainQueue(),
+                                                   [this](const QUrl& url) {
+                                                     openedUrls.push_back(url);
+                                                     return browserOpens;
+                                                   },
+                                                   {}});
     show(*page);
   }
   ui::ChevronRow* updateRow() const {
@@ -55,6 +59,7 @@ class AboutPageTest : public PageTest {
   std::shared_ptr<SoftwareUpdateManager> updates;
   std::unique_ptr<ui::PageFrame> page;
   std::vector<QUrl> openedUrls;
+  bool browserOpens = true;
 };
 
 TEST(AppVersionTextTest, ReadsTheShortVersionAndTheBuildWithFallbacks) {
@@ -103,6 +108,42 @@ TEST_F(AboutPageTest, EachLinkOpensItsAddressOnTheWebsite) {
   ASSERT_EQ(openedUrls.size(), links.size());
   for (std::size_t index = 0; index < links.size(); ++index)
     EXPECT_EQ(openedUrls[index].toString(QUrl::FullyEncoded).toStdString(), links[index].second);
+}
+
+// With no browser, a click still shows the user the address, to copy; with one,
+// nothing but the browser shows.
+TEST_F(AboutPageTest, TheWebsiteLinkShowsItsAddressInAnAlertWhenNoBrowserOpensIt) {
+  for (const bool opens : {true, false}) {
+    SCOPED_TRACE(opens ? "a browser opens it" : "no browser opens it");
+    browserOpens = opens;
+    build(&bundle);
+    auto* row = findNamed<ui::LinkRow>(*page, "about.website");
+    ASSERT_NE(row, nullptr);
+    click(row, emptyMiddle(row));
+    processEvents();
+    auto* alert = page->findChild<QMessageBox*>(QStringLiteral("linkAlert"));
+    if (opens) {
+      EXPECT_EQ(alert, nullptr);
+      continue;
+    }
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->windowModality(), Qt::WindowModal);
+    EXPECT_TRUE(alert->informativeText().endsWith(QStringLiteral("\nhttps://orvane.com")))
+        << alert->informativeText().toStdString();
+    int selectable = 0;
+    for (QLabel* label : alert->findChildren<QLabel*>()) {
+      if (label->text() == alert->informativeText() &&
+          (label->textInteractionFlags() & Qt::TextSelectableByMouse) != 0)
+        ++selectable;
+    }
+    EXPECT_EQ(selectable, 1) << "the address can be selected and copied";
+    saveScreenshot(*alert, "alert_link_not_opened");
+    QTest::keyClick(alert, Qt::Key_Escape);
+    processEvents();
+    EXPECT_EQ(page->findChild<QMessageBox*>(QStringLiteral("linkAlert")), nullptr);
+  }
+  EXPECT_EQ(openedUrls.size(), 2U);
 }
 
 TEST_F(AboutPageTest, DividersSeparateEveryRowUpToTheUpdateRowOnly) {

@@ -67,7 +67,11 @@ class RootViewHarness {
     view = std::make_shared<ui::ContentView>(
         RootViewModels{appState, updates, devices, store, defaults, scheduler.mainQueue(), bundle,
                        analytics, accessibility, saveFailures},
-        ui::ContentView::Options{[this](const QUrl& url) { openedUrls.push_back(url); }, {}});
+        ui::ContentView::Options{[this](const QUrl& url) {
+                                   openedUrls.push_back(url);
+                                   return true;
+                                 },
+                                 {}});
     return *view;
   }
 

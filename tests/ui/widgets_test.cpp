@@ -89,7 +89,10 @@ TEST(SettingsToggleRowTest, AnEmptyExplanationLooksLikeNone) {
 TEST(LinkRowTest, AClickAnywhereInTheRowOpensTheAddressOnce) {
   std::vector<QUrl> opened;
   LinkRow row(QStringLiteral("Official Website"), "globe", QStringLiteral("https://example.org/"),
-              [&opened](const QUrl& url) { opened.push_back(url); });
+              [&opened](const QUrl& url) {
+                opened.push_back(url);
+                return true;
+              });
   row.resize(600, row.sizeHint().height());
   const std::vector<QPoint> points{QPoint(2, row.height() / 2), row.rect().center(),
                                    QPoint(row.width() - 3, 2), QPoint(400, row.height() - 1)};
@@ -103,7 +106,10 @@ TEST(LinkRowTest, AnAddressThatIsNoURLDoesNothing) {
                               "http://exa mple.org", "/report-issue?type=issue"}) {
     int opened = 0;
     LinkRow row(QStringLiteral("Report Issue"), "exclamationmark.bubble",
-                QString::fromUtf8(address), [&opened](const QUrl&) { ++opened; });
+                QString::fromUtf8(address), [&opened](const QUrl&) {
+                  ++opened;
+                  return true;
+                });
     row.resize(400, row.sizeHint().height());
     click(&row);
     EXPECT_EQ(opened, 0) << address;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSplitter>
@@ -155,7 +156,12 @@ void QtWindow::setContentMinSize(Size size) {
 }
 
 void QtWindow::setContentMaxSize(Size size) {
-  if (widget_) widget_->setMaximumSize(toPixels(size.width), toPixels(size.height));
+  // A tiling Wayland compositor (sway) centres a window with a maximum size inside
+  // its larger tile, and Qt then shows the window's popups (pickers, context
+  // menus) cut short, down to a few pixels. The pages keep their own maximum
+  // width, so there the window takes none.
+  if (!widget_ || QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
+  widget_->setMaximumSize(toPixels(size.width), toPixels(size.height));
 }
 
 void QtWindow::setContentSize(Size size) {

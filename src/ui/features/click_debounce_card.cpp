@@ -120,7 +120,7 @@ void ClickDebounceBody::openReportLink() const {
   const QUrl url =
       absoluteUrl(QString::fromUtf8(Config::reportDebounceIssueURL.data(),
                                     static_cast<qsizetype>(Config::reportDebounceIssueURL.size())));
-  if (url.isValid() && context_.openUrl) context_.openUrl(url);
+  openLink(context_.openUrl, url, *link_);
 }
 
 }  // namespace clikora::ui

@@ -184,14 +184,16 @@ void QtStatusItem::refreshToolTip() {
 QString QtStatusItem::deviceRowText(const platform::StatusMenuDeviceReadout& readout,
                                     const QFont& font) {
   const QFontMetrics metrics(font);
+  // The read-outs are what the row is for: they are never cut. The name gives way
+  // first, cut in its middle, so its maker and its model's end both stay.
   const QString summary = QString::fromStdString(platform::deviceReadoutSummary(readout));
-  QString text = summary;
-  if (readout.showsName) {
-    const QString name =
-        metrics.elidedText(QString::fromStdString(readout.name), Qt::ElideRight, deviceNameWidth);
-    text = summary.isEmpty() ? name : name + QStringLiteral(" \u2014 ") + summary;
-  }
-  return metrics.elidedText(text, Qt::ElideRight, deviceRowWidth);
+  if (!readout.showsName) return summary;
+  const QString name = QString::fromStdString(readout.name);
+  if (summary.isEmpty()) return metrics.elidedText(name, Qt::ElideMiddle, deviceNameWidth);
+  const QString readouts = QStringLiteral(" \u2014 ") + summary;
+  const int room = deviceRowWidth - metrics.horizontalAdvance(readouts);
+  const int nameWidth = std::clamp(room, minimumDeviceNameWidth, deviceNameWidth);
+  return metrics.elidedText(name, Qt::ElideMiddle, nameWidth) + readouts;
 }
 
 bool QtStatusItem::canShowImage(const StatusMenuImage& image) const {

@@ -27,8 +27,8 @@ namespace clikora::ui {
 // - Hosts show no widgets inside menu items, so every entry is a plain action: a
 //   switch a checkable action, a submenu's choices one exclusive group, a device
 //   row an enabled action (grey disabled text is hard to read) with the mouse's
-//   name cut to a bounded width and its read-outs. Shortcuts only work inside the
-//   window, so the tray menu shows none.
+//   name, cut in its middle to a bounded width, and its whole read-outs.
+//   Shortcuts only work inside the window, so the tray menu shows none.
 // - The icon is outlined pixels, legible on light and dark panels, plus the
 //   installed symbolic icon's name for hosts that recolour icons themselves; it is
 //   drawn again whenever the palette changes.
@@ -53,9 +53,12 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
   Q_OBJECT
 
  public:
-  // A device name longer than this many pixels of the menu's font is cut, and a
-  // whole row longer than `deviceRowWidth` too, so one row never widens the menu.
+  // So that one row never widens the menu, a device row's name is cut in its
+  // middle to keep the row within `deviceRowWidth` pixels of the menu's font, to
+  // no more than `deviceNameWidth` and no less than `minimumDeviceNameWidth`. The
+  // read-outs are never cut: a row of long ones may be wider.
   static constexpr int deviceNameWidth = 150;
+  static constexpr int minimumDeviceNameWidth = 90;
   static constexpr int deviceRowWidth = 360;
 
   QtStatusItem();

@@ -1,18 +1,60 @@
 #include "ui/widgets/link_row.hpp"
 
 #include <QDesktopServices>
+#include <QLabel>
+#include <QMessageBox>
+#include <algorithm>
 #include <utility>
+
+#include "settings/config.hpp"
+#include "ui/qt_text.hpp"
 
 namespace clikora::ui {
 
+namespace {
+
+// The width the alert's message wraps at, as the window's other alerts do.
+constexpr int kAlertMessageWidth = 380;
+
+// With no browser to hand the address to, the user still gets it: a window-modal
+// alert over `from`'s window shows it, selectable so that it can be copied.
+void showUnopenedLinkAlert(const QUrl& url, QWidget& from) {
+  const QString message =
+      QStringLiteral("No browser could open this address. Copy it from here:\n\n") + url.toString();
+  auto* alert =
+      new QMessageBox(QMessageBox::Warning, qText(Config::appName),
+                      QStringLiteral("Couldn\u2019t Open Link"), QMessageBox::Ok, from.window());
+  alert->setObjectName(QStringLiteral("linkAlert"));
+  alert->setInformativeText(message);
+  for (QLabel* label : alert->findChildren<QLabel*>()) {
+    if (label->text() != message) continue;
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    int widest = 0;
+    for (const QString& line : message.split(QLatin1Char('\n')))
+      widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(kAlertMessageWidth, widest));
+  }
+  alert->setEscapeButton(QMessageBox::Ok);
+  alert->setWindowModality(Qt::WindowModal);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->open();
+}
+
+}  // namespace
+
 UrlOpener desktopUrlOpener() {
-  return [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  return [](const QUrl& url) { return QDesktopServices::openUrl(url); };
 }
 
 QUrl absoluteUrl(const QString& text) {
   QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.isRelative() || url.host().isEmpty()) return {};
   return url;
+}
+
+void openLink(const UrlOpener& opener, const QUrl& url, QWidget& from) {
+  if (!url.isValid() || !opener) return;
+  if (!opener(url)) showUnopenedLinkAlert(url, from);
 }
 
 LinkRow::LinkRow(const QString& title, std::string icon, QString url, UrlOpener opener,
@@ -23,9 +65,8 @@ LinkRow::LinkRow(const QString& title, std::string icon, QString url, UrlOpener 
   connect(this, &QAbstractButton::clicked, this, [this] { open(); });
 }
 
-void LinkRow::open() const {
-  const QUrl url = absoluteUrl(url_);
-  if (url.isValid()) opener_(url);
+void LinkRow::open() {
+  openLink(opener_, absoluteUrl(url_), *this);
 }
 
 }  // namespace clikora::ui

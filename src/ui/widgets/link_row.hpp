@@ -8,13 +8,18 @@
 
 namespace clikora::ui {
 
-// Opens a web address; the default hands it to the desktop's browser.
-using UrlOpener = std::function<void(const QUrl& url)>;
+// Opens a web address; false when it could not be handed to a browser. The
+// default hands it to the desktop's browser.
+using UrlOpener = std::function<bool(const QUrl& url)>;
 [[nodiscard]] UrlOpener desktopUrlOpener();
+
+// Opens a valid `url` with `opener`. When it cannot be opened, an alert over
+// `from`'s window says so and shows the address, selectable so it can be copied.
+void openLink(const UrlOpener& opener, const QUrl& url, QWidget& from);
 
 // A row that opens a web address: a symbol in the accent colour, the title, and a
 // chevron at the trailing edge. A click anywhere in the row opens the address
-// once; an address that is not a valid absolute URL does nothing.
+// once (see openLink); an address that is not a valid absolute URL does nothing.
 class LinkRow final : public ChevronRow {
   Q_OBJECT
 
@@ -25,7 +30,7 @@ class LinkRow final : public ChevronRow {
   [[nodiscard]] const QString& url() const { return url_; }
 
  private:
-  void open() const;
+  void open();
 
   QString url_;
   UrlOpener opener_;

@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 
 #include "settings/config.hpp"
 #include "ui/features/features_fixture.hpp"
@@ -165,6 +166,22 @@ TEST_F(ClickDebounceCardTest, RemoveActsOnlyOnTheRowsOwnEntry) {
   settle();
   EXPECT_EQ(*state->targetedButtons, (std::vector<TargetButton>{kLeft, kSide}));
   EXPECT_EQ(present("features.clickDebounce.row.2"), nullptr);
+}
+
+TEST_F(ClickDebounceCardTest, TheLinkShowsItsAddressInAnAlertWhenNoBrowserOpensIt) {
+  state->fixDoubleClicksEnabled = true;
+  browserOpens = false;
+  showCards();
+  click(named("features.clickDebounce.link"));
+  processEvents();
+  auto* alert = window->findChild<QMessageBox*>(QStringLiteral("linkAlert"));
+  ASSERT_NE(alert, nullptr);
+  EXPECT_TRUE(alert->isVisible());
+  EXPECT_TRUE(alert->informativeText().endsWith(
+      QStringLiteral("\n") +
+      QString::fromUtf8(Config::reportDebounceIssueURL.data(),
+                        static_cast<qsizetype>(Config::reportDebounceIssueURL.size()))))
+      << alert->informativeText().toStdString();
 }
 
 TEST_F(ClickDebounceCardTest, TheLinkAndTheHelpButtonReachTheRootView) {

@@ -28,7 +28,11 @@ struct FeaturesScene {
   }
 
   [[nodiscard]] ui::FeatureCardContext context() {
-    return {state, scheduler.mainQueue(), [this](const QUrl& url) { openedUrls.push_back(url); },
+    return {state, scheduler.mainQueue(),
+            [this](const QUrl& url) {
+              openedUrls.push_back(url);
+              return browserOpens;
+            },
             [this] { ++helpRequests; }};
   }
 
@@ -75,6 +79,7 @@ struct FeaturesScene {
   sim::SimApplication application;
   std::shared_ptr<AppState> state;
   std::vector<QUrl> openedUrls;
+  bool browserOpens = true;
   int helpRequests = 0;
   std::unique_ptr<QWidget> window;
 };

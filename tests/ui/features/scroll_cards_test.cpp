@@ -217,7 +217,7 @@ TEST_F(ScrollCardsTest, AnEmptyShortcutSetShowsTheDefaultAndAChoiceStoresOneModi
     EXPECT_EQ(*(*state.*c.stored), ScrollZoomShortcutModifierSet{c.expected});
     EXPECT_EQ(picker->currentId(), c.chosen);
   }
-  const QStringList titles = {"Cmd", "Option", "Control", "Shift"};
+  const QStringList titles = {"Super", "Alt", "Control", "Shift"};
   for (int index = 0; index < titles.size(); ++index)
     EXPECT_EQ(named<QAbstractButton>("features.zoom.shortcut." + QString::number(index))->text(),
               titles[index]);

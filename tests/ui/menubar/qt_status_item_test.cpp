@@ -257,15 +257,62 @@ TEST(QtStatusItemRows, ReadTheNameThenTheFactsOrDisconnected) {
   };
   const QFont font = QApplication::font();
   for (const Case& c : cases) EXPECT_EQ(ui::QtStatusItem::deviceRowText(c.readout, font), c.text);
+}
 
-  // A long name is cut at a bounded width; the read-outs stay whole.
-  const platform::StatusMenuDeviceReadout longName{
-      std::string(120, 'W'), 57, 1600, 1000, true, true, true, true, true};
-  const QString text = ui::QtStatusItem::deviceRowText(longName, font);
-  EXPECT_TRUE(text.endsWith(QStringLiteral(" \u2014 57% \u00B7 1600 DPI \u00B7 1000 Hz")));
-  EXPECT_TRUE(text.contains(QChar(0x2026)));
-  EXPECT_LE(QFontMetrics(font).horizontalAdvance(text.section(QStringLiteral(" \u2014 "), 0, 0)),
-            ui::QtStatusItem::deviceNameWidth);
+// The read-outs are never cut; the name gives way first, cut in its middle, and
+// keeps the row within its bound where the read-outs leave room for a name.
+TEST(QtStatusItemRows, CutTheNameInItsMiddleAndKeepEveryReadOutWhole) {
+  using Readout = platform::StatusMenuDeviceReadout;
+  const std::string longName = "Wireless Gaming Mouse With A Very Long Name Indeed Pro";
+  struct Case {
+    const char* what;
+    Readout readout;
+    bool nameCut;
+  };
+  const Case cases[] = {
+      {"a short name and two facts not reported",
+       {"Razer DeathAdder V2", {}, 1600, {}, true, true, true, true, true},
+       true},
+      {"a long name and short read-outs", {longName, 57, 1600, 1000}, true},
+      {"a long name and no fact reported", {longName, {}, {}, {}}, true},
+      {"a long name alone", {longName, 57, 1600, 1000, true, false, false, false}, true},
+      {"a short name and short read-outs", {"Pro", 57, 1600, 1000}, false},
+      {"a long name, disconnected", {longName, {}, {}, {}, true, true, true, true, false}, true},
+      {"no name and no fact reported",
+       {longName, {}, {}, {}, false, true, true, true, true},
+       false},
+  };
+  const QFont font = QApplication::font();
+  const QFontMetrics metrics(font);
+  const QString dash = QStringLiteral(" \u2014 ");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString text = ui::QtStatusItem::deviceRowText(c.readout, font);
+    const QString summary = QString::fromStdString(platform::deviceReadoutSummary(c.readout));
+    const QString name = QString::fromStdString(c.readout.name);
+    if (!c.readout.showsName) {
+      EXPECT_EQ(text.toStdString(), summary.toStdString());
+      continue;
+    }
+    const QString shownName = summary.isEmpty() ? text : text.section(dash, 0, 0);
+    if (!summary.isEmpty()) {
+      EXPECT_EQ(text.toStdString(), (shownName + dash + summary).toStdString());
+    }
+    EXPECT_LE(metrics.horizontalAdvance(shownName), ui::QtStatusItem::deviceNameWidth);
+    if (!c.nameCut) {
+      EXPECT_EQ(shownName.toStdString(), c.readout.name);
+      continue;
+    }
+    // Cut in the middle: the name's start and end both show.
+    ASSERT_TRUE(shownName.contains(QChar(0x2026))) << shownName.toStdString();
+    EXPECT_TRUE(name.startsWith(shownName.section(QChar(0x2026), 0, 0)));
+    EXPECT_TRUE(name.endsWith(shownName.section(QChar(0x2026), 1)));
+    EXPECT_FALSE(shownName.startsWith(QChar(0x2026)) || shownName.endsWith(QChar(0x2026)));
+    // The row keeps within its bound unless the name is down to its least.
+    if (metrics.horizontalAdvance(shownName) > ui::QtStatusItem::minimumDeviceNameWidth) {
+      EXPECT_LE(metrics.horizontalAdvance(text), ui::QtStatusItem::deviceRowWidth);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // application builds it, written to <build>/screenshots/.
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -9,6 +10,7 @@
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "app/menu_bar_fixture.hpp"
 #include "platform/qt/qt_theme.hpp"
@@ -146,7 +148,14 @@ TEST(ui_screenshots, StatusTrayOnPanels) {
       }
       QMenu* menu = item->qmenu();
       menu->resize(menu->sizeHint());
-      EXPECT_LE(menu->width(), 420) << "the device row keeps the menu narrow";
+      // The long name gives way; only whole read-outs may widen the menu.
+      const QFontMetrics metrics(menu->font());
+      const QString row = menu->actions()[0]->text();
+      const QString readouts = row.mid(row.indexOf(QStringLiteral(" \u2014 ")));
+      EXPECT_LE(menu->width(), 60 + std::max(ui::QtStatusItem::deviceRowWidth,
+                                             ui::QtStatusItem::minimumDeviceNameWidth +
+                                                 metrics.horizontalAdvance(readouts)))
+          << "the device row keeps the menu narrow";
       auto* picture = new QLabel;
       picture->setPixmap(menu->grab());
       layout->addWidget(picture);

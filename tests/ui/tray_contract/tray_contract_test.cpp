@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QThread>
 #include <QtEndian>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -392,13 +393,26 @@ TEST_F(TrayContract, RowsReadPlainlyAndProfilesAreOneGroup) {
 
   const LayoutItem& row = menu.children.front();
   EXPECT_TRUE(row.properties.value(QStringLiteral("enabled"), true).toBool());
-  EXPECT_TRUE(row.label().startsWith(QStringLiteral("The Wireless")));
-  EXPECT_TRUE(row.label().contains(QChar(0x2026))) << "the long name is cut";
-  EXPECT_TRUE(row.label().contains(QStringLiteral("Battery: Not reported"))) << "101% is no charge";
-  const QString shownName = row.label().section(QStringLiteral(" \u2014 "), 0, 0);
-  EXPECT_LE(QFontMetrics(item().qmenu()->font()).horizontalAdvance(shownName),
-            ui::QtStatusItem::deviceNameWidth);
-  EXPECT_LE(item().qmenu()->sizeHint().width(), 480) << "the row keeps the menu narrow";
+  const QString dash = QStringLiteral(" \u2014 ");
+  const QString shownName = row.label().section(dash, 0, 0);
+  const QString readouts = row.label().section(dash, 1);
+  EXPECT_TRUE(shownName.startsWith(QStringLiteral("The W")) &&
+              shownName.endsWith(QStringLiteral("Pro")) && shownName.contains(QChar(0x2026)))
+      << "the long name is cut in its middle: " << shownName.toStdString();
+  EXPECT_TRUE(readouts.startsWith(QStringLiteral("Battery: Not reported"))) << "101% is no charge";
+  EXPECT_FALSE(readouts.contains(QChar(0x2026)))
+      << "no read-out is cut: " << readouts.toStdString();
+  EXPECT_TRUE(readouts.endsWith(QStringLiteral(" Hz")) ||
+              readouts.endsWith(QStringLiteral("Polling rate: Not reported")))
+      << readouts.toStdString();
+  const QFontMetrics metrics(item().qmenu()->font());
+  EXPECT_LE(metrics.horizontalAdvance(shownName), ui::QtStatusItem::deviceNameWidth);
+  // Only whole read-outs may widen the menu past a row's bound, never the name.
+  EXPECT_LE(item().qmenu()->sizeHint().width(),
+            120 + std::max(ui::QtStatusItem::deviceRowWidth,
+                           ui::QtStatusItem::minimumDeviceNameWidth +
+                               metrics.horizontalAdvance(dash + readouts)))
+      << "the row keeps the menu narrow";
 
   const LayoutItem* profile = menu.find(QStringLiteral("Profile"));
   ASSERT_NE(profile, nullptr);

@@ -1,8 +1,9 @@
 // The window shell under a real Wayland compositor: weston's headless backend in a
 // runtime folder of the test's own, Qt's wayland platform. The first window maps
-// at its size and keeps it; a second launch's activation token reaches the window;
-// the program itself runs there and answers a second launch. Skipped, with the
-// reason, only when weston or Qt's wayland platform cannot be had here.
+// at its size and keeps it, with a minimum size and no maximum; a second launch's
+// activation token reaches the window; the program itself runs there and answers a
+// second launch. Skipped, with the reason, only when weston or Qt's wayland
+// platform cannot be had here.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -111,6 +112,18 @@ TEST_F(WaylandSmokeTest, TheFirstWindowMapsAtItsSizeAndKeepsIt) {
   EXPECT_EQ(window.size(), QSize(900, 760));
   for (const QSize& size : log.sizes) EXPECT_EQ(size, QSize(900, 760)) << "a late resize";
   EXPECT_EQ(defaults.stringValue(MainWindowStore::windowSizeKey), "{900, 760}");
+}
+
+// A tiling compositor centres a window with a maximum size in its larger tile, and
+// its popups then open as fragments: here the window has none, and keeps its minimum.
+TEST_F(WaylandSmokeTest, TheWindowHasNoMaximumSizeAndKeepsItsMinimum) {
+  QWidget& window = openWindow();
+  ASSERT_TRUE(waitFor([&] { return window.windowHandle()->isExposed(); }));
+  const QSize unbounded(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  EXPECT_EQ(window.maximumSize(), unbounded);
+  EXPECT_EQ(window.windowHandle()->maximumSize(), unbounded);
+  EXPECT_EQ(window.minimumSize(), QSize(760, 600));
+  EXPECT_EQ(window.windowHandle()->minimumSize(), QSize(760, 600));
 }
 
 TEST_F(WaylandSmokeTest, ASecondLaunchsTokenReachesTheHiddenWindowOnceItIsMapped) {
