@@ -42,9 +42,9 @@ TrayHost::TrayHost()
           });
   // Any sender: the signal only prompts a question to the watcher's own name.
   QDBusConnection bus = QDBusConnection::sessionBus();
-  for (const char* signal : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
+  for (const char* name : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"}) {
     bus.connect(QString(), QString::fromLatin1(watcherPath), QString::fromLatin1(kWatcherInterface),
-                QString::fromLatin1(signal), this, SLOT(watcherHostsChanged()));
+                QString::fromLatin1(name), this, SLOT(watcherHostsChanged()));
   }
   askWatcher();
   if (QGuiApplication::platformName() == QLatin1String("xcb")) watchXEmbedTray();
