@@ -3,8 +3,11 @@
 // "running" line, lets it settle, and then watches it idle. Printed per run:
 // wake-ups per second per thread (voluntary context switches), resident (RSS) and
 // proportional (PSS) memory. Figures only; nothing here passes or fails on them.
+// The X11 runs give the program an X server of its own (Xvfb) and a session bus
+// of its own, without a tray or with the XEmbed tray wmsystemtray.
 //
 //   bench_app [--settle_ms=N] [--window_ms=N] [benchmark flags]
+//   bench_app --window_ms=60000 --benchmark_filter=Simulated   (the idle figures)
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -67,14 +70,81 @@ std::map<std::string, ThreadSample> sampleThreads(pid_t pid) {
   return threads;
 }
 
+// `entries` with `entry` in place of any entry of the same name.
+std::vector<std::string> withEntry(std::vector<std::string> entries, const std::string& entry) {
+  const std::string name = entry.substr(0, entry.find('=') + 1);
+  std::erase_if(entries, [&](const std::string& old) { return old.rfind(name, 0) == 0; });
+  entries.push_back(entry);
+  return entries;
+}
+
+// An X server and a session bus of the program's own, with an XEmbed tray or none.
+class X11Desktop {
+ public:
+  explicit X11Desktop(bool withTray) {
+    // The first display number nobody uses.
+    for (int number = 90; number < 200 && display_.empty(); ++number) {
+      if (!fs::exists("/tmp/.X11-unix/X" + std::to_string(number)) &&
+          !fs::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        display_ = ":" + std::to_string(number);
+    }
+    if (display_.empty()) return;
+    server_.emplace(std::vector<std::string>{"/usr/bin/Xvfb", display_, "-nolisten", "tcp",
+                                             "-screen", "0", "1280x800x24"},
+                    std::vector<std::string>{});
+    const fs::path socket = "/tmp/.X11-unix/X" + display_.substr(1);
+    for (int tries = 0; tries < 100 && !fs::exists(socket) && server_->isAlive(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    bus_.emplace(std::vector<std::string>{"/usr/bin/dbus-daemon", "--session", "--nofork",
+                                          "--print-address=1"},
+                 std::vector<std::string>{});
+    if (!fs::exists(socket) || !bus_->waitForOutput("\n", std::chrono::seconds(10))) return;
+    busAddress_ = bus_->output().substr(0, bus_->output().find('\n'));
+    if (withTray) {
+      tray_.emplace(std::vector<std::string>{"/usr/bin/wmsystemtray", "--non-wmaker"},
+                    std::vector<std::string>{"DISPLAY=" + display_});
+      // Its selection taken before the program starts.
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      if (!tray_->isAlive()) return;
+    }
+    ready_ = true;
+  }
+
+  [[nodiscard]] bool ready() const { return ready_; }
+  [[nodiscard]] std::vector<std::string> environment(std::vector<std::string> entries) const {
+    entries = withEntry(std::move(entries), "QT_QPA_PLATFORM=xcb");
+    entries = withEntry(std::move(entries), "DISPLAY=" + display_);
+    return withEntry(std::move(entries), "DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+  }
+
+ private:
+  std::string display_;
+  std::string busAddress_;
+  std::optional<testing::ChildProcess> server_;
+  std::optional<testing::ChildProcess> bus_;
+  std::optional<testing::ChildProcess> tray_;
+  bool ready_ = false;
+};
+
+enum class Screen { offscreen, x11WithoutTray, x11WithXEmbedTray };
+
 void runProgram(benchmark::State& state, const char* mode,
-                const std::vector<std::string>& arguments) {
+                const std::vector<std::string>& arguments, Screen screen = Screen::offscreen) {
   for (auto _ : state) {
     const testing::ProgramFolders folders(fs::temp_directory_path() /
                                           ("clikora-bench-" + std::to_string(::getpid())));
+    std::optional<X11Desktop> desktop;
+    if (screen != Screen::offscreen) {
+      desktop.emplace(screen == Screen::x11WithXEmbedTray);
+      if (!desktop->ready()) {
+        state.SkipWithError("no Xvfb, session bus or wmsystemtray here");
+        break;
+      }
+    }
     {
       const auto launched = SteadyClock::now();
-      testing::ChildProcess program(arguments, folders.environment());
+      testing::ChildProcess program(
+          arguments, desktop ? desktop->environment(folders.environment()) : folders.environment());
       if (!program.started() || !program.waitForOutput("Clikora is running", kStartLimit)) {
         state.SkipWithError(("no running line: " + program.output()).c_str());
         break;
@@ -122,10 +192,26 @@ void BM_IdleLinux(benchmark::State& state) {
 void BM_IdleSimulated(benchmark::State& state) {
   runProgram(state, "--simulate", {CLIKORA_EXECUTABLE, "--simulate"});
 }
+void BM_IdleSimulatedX11WithoutTray(benchmark::State& state) {
+  runProgram(state, "--simulate on X11 without a tray", {CLIKORA_EXECUTABLE, "--simulate"},
+             Screen::x11WithoutTray);
+}
+void BM_IdleSimulatedX11WithXEmbedTray(benchmark::State& state) {
+  runProgram(state, "--simulate on X11 with an XEmbed tray", {CLIKORA_EXECUTABLE, "--simulate"},
+             Screen::x11WithXEmbedTray);
+}
 
 // One launch each; the time shown is the launch up to the "running" line.
 BENCHMARK(BM_IdleLinux)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleSimulated)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleSimulatedX11WithoutTray)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleSimulatedX11WithXEmbedTray)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // Takes this program's own flags off the command line before the library sees it.
 void readOwnFlags(int& argc, char** argv) {

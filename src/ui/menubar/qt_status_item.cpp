@@ -83,17 +83,14 @@ QtStatusItem::QtStatusItem() {
   QCoreApplication::instance()->installEventFilter(this);
   // An item already on D-Bus registers itself with a new watcher (Qt does that);
   // one on XEmbed, or none yet, is made now.
-  connect(&host_, &TrayHost::watcherAppeared, this, [this] {
+  connect(&host_, &TrayHost::statusNotifierHostAppeared, this, [this] {
     if (!tray_ || menu_.platformMenu() == nullptr) makeTrayIcon();
   });
   connect(&host_, &TrayHost::xembedTrayAppeared, this, [this] {
     if (!tray_) makeTrayIcon();
   });
-  if (host_.exists()) {
-    makeTrayIcon();
-  } else {
-    host_.watchForXEmbedTray(true);
-  }
+  // Only an XEmbed tray is known this early; the bus answers later.
+  if (host_.exists()) makeTrayIcon();
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -108,7 +105,6 @@ void QtStatusItem::makeTrayIcon() {
     tray_->hide();
     tray_->setContextMenu(nullptr);
   }
-  host_.watchForXEmbedTray(false);
   tray_ = std::make_unique<QSystemTrayIcon>();
   connect(tray_.get(), &QSystemTrayIcon::activated, this, &QtStatusItem::activated);
   tray_->setIcon(currentIcon());

@@ -34,13 +34,15 @@ namespace clikora::ui {
 //   drawn again whenever the palette changes.
 // - A tray has no room for text beside the icon: the title goes into the tool tip.
 // - Qt picks D-Bus or XEmbed when the tray icon is made, and Qt 6.4 keeps its
-//   first answer about the D-Bus tray for the life of the process. So the tray
-//   icon is made only once a host runs (a panel may start after the program, as
-//   at login): at once if one does, else when a StatusNotifier watcher appears on
-//   the session bus or, on X11, an XEmbed tray. A watcher that appears after the
-//   item went to XEmbed gets the tray icon made again, which moves it to D-Bus
-//   where Qt lets it. Off X11, Qt's fallback is X11-only code that can show
-//   nothing (and warns of a missing signal), so there it is never reached.
+//   first answer about the D-Bus tray (whether the watcher says a host is
+//   registered) for the life of the process. So the tray icon is made only once
+//   a host runs (a panel may start after the program, as at login, and its
+//   watcher always before its host): when a StatusNotifier watcher says a host
+//   has registered with it or, on X11, an XEmbed tray runs. A D-Bus host that
+//   appears after the item went to XEmbed gets the tray icon made again, which
+//   moves it to D-Bus where Qt lets it. Off X11, Qt's fallback is X11-only code
+//   that can show nothing (and warns of a missing signal), so there it is never
+//   reached. The item counts as shown by a host by the same judgement.
 // - A click on the icon (StatusNotifierItem's Activate, XEmbed's left click): Qt
 //   reports the item as no menu-only item, so every host sends Activate. On X11
 //   the menu opens at the pointer (XEmbed trays, xfce4-panel, Plasma and waybar on

@@ -3,6 +3,10 @@
 // StatusNotifierWatcher of its own on its own connection, and talks to the item
 // and its exported menu (dbusmenu) as a panel would. Qt's D-Bus tray comes with
 // its X11 platform, so this runs under Xvfb (`xvfb-run`), without any tray.
+//
+// A watcher runs before its host registers (a panel's watcher starts first, at
+// login too), and Qt keeps its first answer about a D-Bus tray for the life of
+// the process; so each late-host sequence runs in a process of its own.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,6 +19,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QMenu>
 #include <QThread>
@@ -51,8 +56,9 @@ QString& busAddress() {
 }  // namespace
 
 // The host's side: a StatusNotifierWatcher that records the items registering
-// with it, and the item's signals it hears. It lives in a thread of its own, as a
-// host lives in a process of its own: Qt asks it questions and waits for the answer.
+// with it, and the item's signals it hears. It starts with or without a host
+// registered, and a host may register later, announced as a watcher does. It lives in a thread of
+// its own, as a host lives in a process of its own: Qt asks it questions and waits for the answer.
 class TestWatcher final : public QObject {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.kde.StatusNotifierWatcher")
@@ -65,7 +71,8 @@ class TestWatcher final : public QObject {
       : connection_(QDBusConnection::connectToBus(busAddress(), QStringLiteral("test-host"))) {}
 
   // Registration makes helper objects that belong to the watcher's thread: it runs there.
-  bool start() {
+  bool start(bool withHost = true) {
+    hostRegistered_ = withHost;
     bool started = false;
     inOwnThread([&] {
       started = connection_.registerObject(
@@ -75,10 +82,21 @@ class TestWatcher final : public QObject {
     });
     return started;
   }
+  // A watcher that goes away forgets its items.
   void stop() {
     inOwnThread([&] {
       connection_.unregisterService(kWatcherService);
       connection_.unregisterObject(QStringLiteral("/StatusNotifierWatcher"));
+    });
+    const std::lock_guard lock(mutex_);
+    items_.clear();
+  }
+  void registerHost() {
+    hostRegistered_ = true;
+    inOwnThread([&] {
+      connection_.send(QDBusMessage::createSignal(QStringLiteral("/StatusNotifierWatcher"),
+                                                  kWatcherService,
+                                                  QStringLiteral("StatusNotifierHostRegistered")));
     });
   }
   void inOwnThread(const std::function<void()>& work) {
@@ -89,7 +107,10 @@ class TestWatcher final : public QObject {
     const std::lock_guard lock(mutex_);
     return items_;
   }
-  [[nodiscard]] static bool isHostRegistered() { return true; }
+  [[nodiscard]] bool isHostRegistered() const {
+    ++hostQuestions;
+    return hostRegistered_;
+  }
   [[nodiscard]] static int protocolVersion() { return 0; }
   [[nodiscard]] QDBusConnection& connection() { return connection_; }
 
@@ -121,6 +142,8 @@ class TestWatcher final : public QObject {
   }
 
   std::atomic<int> newIcons = 0;
+  // How often a client asked whether a host is registered.
+  mutable std::atomic<int> hostQuestions = 0;
 
  public Q_SLOTS:
   void RegisterStatusNotifierItem(const QString& service) {
@@ -132,6 +155,7 @@ class TestWatcher final : public QObject {
 
  private:
   QDBusConnection connection_;
+  std::atomic<bool> hostRegistered_ = true;
   mutable std::mutex mutex_;
   QStringList items_;
 };
@@ -432,6 +456,99 @@ TEST_F(TrayContract, RowsReadPlainlyAndProfilesAreOneGroup) {
         << entry.label().toStdString();
   });
 }
+
+// The late-host sequences: each step a thing the panel or the program does, in
+// order; each sequence ends with the item registered and its menu answering.
+enum class Step {
+  watcherWithoutHost,  // the watcher appears; no host has registered with it yet
+  watcherWithHost,
+  watcherLeaves,
+  hostRegisters,
+  program,         // the program starts
+  fiftyMs,         // 50 ms of the program running on
+  programHeardNo,  // the program has asked the watcher and been told no host runs
+  shownByHost,     // the item is registered and counts as shown
+  notShownByHost,  // the item counts as not shown, so closing the window says so
+};
+
+struct LateHost {
+  const char* name;
+  std::vector<Step> steps;
+};
+
+class TrayContractLateHost : public TrayContract, public ::testing::WithParamInterface<LateHost> {
+ protected:
+  void runFor(int milliseconds) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) settle();
+  }
+  void perform(Step step) {
+    switch (step) {
+      case Step::watcherWithoutHost:
+      case Step::watcherWithHost:
+        asked = watcher.hostQuestions;
+        ASSERT_TRUE(watcher.start(step == Step::watcherWithHost));
+        break;
+      case Step::watcherLeaves:
+        watcher.stop();
+        break;
+      case Step::hostRegisters:
+        watcher.registerHost();
+        break;
+      case Step::program:
+        asked = watcher.hostQuestions;
+        start();
+        break;
+      case Step::fiftyMs:
+        runFor(50);
+        break;
+      case Step::programHeardNo:
+        ASSERT_TRUE(waitFor([&] { return watcher.hostQuestions > asked; })) << "never asked";
+        settle();
+        break;
+      case Step::shownByHost:
+        ASSERT_TRUE(registered()) << "the item never registered";
+        EXPECT_TRUE(waitFor([&] { return item().isShownByHost(); }));
+        break;
+      case Step::notShownByHost:
+        EXPECT_TRUE(waitFor([&] { return !item().isShownByHost(); }));
+        break;
+    }
+  }
+
+  int asked = 0;
+};
+
+TEST_P(TrayContractLateHost, TheItemEndsRegisteredWithItsMenuAnswering) {
+  const std::vector<Step>& steps = GetParam().steps;
+  for (std::size_t index = 0; index < steps.size(); ++index) {
+    SCOPED_TRACE("at step " + std::to_string(index + 1) + " of the sequence");
+    ASSERT_NO_FATAL_FAILURE(perform(steps[index]));
+  }
+  perform(Step::shownByHost);
+  EXPECT_EQ(watcher.registeredItems().size(), 1);
+  EXPECT_NE(layout().find(QStringLiteral("Smooth Scroll")), nullptr);
+}
+
+// Each runs in a process of its own (see tests/ui/CMakeLists.txt).
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TrayContractLateHost,
+    ::testing::Values(LateHost{"HostRegisters50msAfterTheProgram",
+                               {Step::watcherWithoutHost, Step::program, Step::fiftyMs,
+                                Step::hostRegisters}},
+                      // However late: the program has settled on what it was told.
+                      LateHost{"HostRegistersLongAfterTheProgram",
+                               {Step::watcherWithoutHost, Step::program, Step::programHeardNo,
+                                Step::notShownByHost, Step::hostRegisters}},
+                      LateHost{"WatcherAndHostAppearAfterTheProgram",
+                               {Step::program, Step::notShownByHost, Step::watcherWithoutHost,
+                                Step::programHeardNo, Step::notShownByHost, Step::hostRegisters}},
+                      LateHost{"HostGoesAwayAndComesBack",
+                               {Step::watcherWithHost, Step::program, Step::shownByHost,
+                                Step::watcherLeaves, Step::notShownByHost, Step::watcherWithoutHost,
+                                Step::programHeardNo, Step::notShownByHost, Step::hostRegisters}}),
+    [](const ::testing::TestParamInfo<LateHost>& row) { return std::string(row.param.name); });
 
 }  // namespace
 }  // namespace clikora::testing

@@ -1,13 +1,18 @@
 // The status item in a real X tray: under Xvfb, with the small XEmbed tray host
 // wmsystemtray started after the item exists, the icon docks with a real geometry
-// and its context menu holds the model's titles. Run by `xvfb-run`.
+// and its context menu holds the model's titles. The tray's coming and going are
+// heard with no timer running: an idle program without a tray never wakes to
+// look for one. Run by `xvfb-run`.
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QThread>
+#include <functional>
 
 #include "support/qt_test_support.hpp"
 #include "ui/menubar/qt_status_item.hpp"
@@ -17,6 +22,18 @@ namespace {
 
 // The tray host is a separate program that takes its own time to start.
 constexpr int kTrayHostLimitMs = 20000;
+
+// Runs Qt's events except timers until `done`, for at most `limitMs`.
+bool waitWithoutTimers(const std::function<bool()>& done, int limitMs = kTrayHostLimitMs) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > limitMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
+    QThread::msleep(2);
+  }
+  return true;
+}
 
 TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
   ui::QtStatusItem item;
@@ -36,7 +53,7 @@ TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
   QProcess tray;
   tray.start(QStringLiteral("wmsystemtray"), {QStringLiteral("--non-wmaker")});
   ASSERT_TRUE(tray.waitForStarted(10000)) << tray.errorString().toStdString();
-  EXPECT_TRUE(waitFor([&] { return item.isShownByHost(); }, kTrayHostLimitMs))
+  EXPECT_TRUE(waitWithoutTimers([&] { return item.isShownByHost() && item.trayIcon() != nullptr; }))
       << "the XEmbed tray went unseen";
   EXPECT_TRUE(waitFor([&] {
     return item.trayIcon() != nullptr && !item.trayIcon()->geometry().isEmpty();
@@ -53,6 +70,8 @@ TEST(TraySmoke, TheIconDocksOnceATrayAppearsAndCarriesTheMenu) {
   tray.terminate();
   if (!tray.waitForFinished(5000)) tray.kill();
   tray.waitForFinished(5000);
+  EXPECT_TRUE(waitWithoutTimers([&] { return !item.isShownByHost(); }))
+      << "the tray's going went unseen";
 }
 
 }  // namespace
