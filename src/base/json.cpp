@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/json_structure.hpp"
+
 namespace clikora::json {
 namespace detail {
 
@@ -29,28 +31,16 @@ namespace {
 // per-event callback would make large arrays of objects parse in quadratic time.
 void checkNestingDepth(std::string_view text, std::size_t maxDepth) {
   std::size_t depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (std::size_t offset = 0; offset < text.size(); ++offset) {
-    const char c = text[offset];
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
+  forEachStructuralByte(text, 0, [&](std::size_t offset, char c) {
+    if (c == '[' || c == '{') {
       if (++depth > maxDepth)
         throw DecodeError("malformed JSON: nested too deeply at byte offset " +
                           std::to_string(offset));
     } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
-  }
+    return true;
+  });
 }
 
 void rejectNonFinite(const Value& value) {
@@ -143,21 +133,8 @@ std::vector<DeepValue> findDeepMembers(std::string_view text, std::size_t maxMem
   std::size_t ordinal = 0;
   std::optional<DeepValue> current;
   bool tooDeep = false;
-  bool inString = false;
-  bool escaped = false;
-  for (std::size_t offset = 0; offset < text.size(); ++offset) {
-    const char c = text[offset];
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
+  forEachStructuralByte(text, 0, [&](std::size_t offset, char c) {
+    if (c == '[' || c == '{') {
       if (++depth == 2) {
         current = DeepValue{ordinal++, offset, 0};
         tooDeep = false;
@@ -166,7 +143,8 @@ std::vector<DeepValue> findDeepMembers(std::string_view text, std::size_t maxMem
     } else if ((c == ']' || c == '}') && depth > 0) {
       if (depth-- == 2 && tooDeep) deep.push_back({current->ordinal, current->begin, offset + 1});
     }
-  }
+    return true;
+  });
   // A value cut short by the end of the text: the parse fails on it, and must not build it first.
   if (depth >= 2 && tooDeep) deep.push_back({current->ordinal, current->begin, text.size()});
   return deep;

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "base/json_structure.hpp"
+
 namespace clikora::json {
 namespace {
 
@@ -29,35 +31,26 @@ std::vector<std::string_view> arrayElementTexts(std::string_view text) {
   // Nesting below the array itself; a closing bracket with nothing open inside
   // the array ends it (']') or belongs to a broken element ('}').
   std::size_t depth = 0;
-  bool inString = false;
-  bool escaped = false;
   std::size_t elementBegin = 1;
-  for (std::size_t offset = 1; offset < body.size(); ++offset) {
-    const char c = body[offset];
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
+  bool closed = false;
+  forEachStructuralByte(body, 1, [&](std::size_t offset, char c) {
+    if (c == '[' || c == '{') {
       ++depth;
     } else if (c == ']' || c == '}') {
       if (depth > 0) {
         --depth;
       } else if (c == ']') {
         addElement(elementBegin, offset);
-        return elements;
+        closed = true;
+        return false;
       }
-    } else if (c == ',' && depth == 0) {
+    } else if (depth == 0) {  // a comma between elements
       addElement(elementBegin, offset);
       elementBegin = offset + 1;
     }
-  }
+    return true;
+  });
+  if (closed) return elements;
   addElement(elementBegin, body.size());
   return elements;
 }

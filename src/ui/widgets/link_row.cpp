@@ -3,40 +3,26 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QMessageBox>
-#include <algorithm>
 #include <utility>
 
-#include "settings/config.hpp"
-#include "ui/qt_text.hpp"
+#include "ui/widgets/alert.hpp"
 
 namespace clikora::ui {
 
 namespace {
-
-// The width the alert's message wraps at, as the window's other alerts do.
-constexpr int kAlertMessageWidth = 380;
 
 // With no browser to hand the address to, the user still gets it: a window-modal
 // alert over `from`'s window shows it, selectable so that it can be copied.
 void showUnopenedLinkAlert(const QUrl& url, QWidget& from) {
   const QString message =
       QStringLiteral("No browser could open this address. Copy it from here:\n\n") + url.toString();
-  auto* alert =
-      new QMessageBox(QMessageBox::Warning, qText(Config::appName),
-                      QStringLiteral("Couldn\u2019t Open Link"), QMessageBox::Ok, from.window());
-  alert->setObjectName(QStringLiteral("linkAlert"));
-  alert->setInformativeText(message);
+  QMessageBox* alert =
+      makeAlert(from.window(), QMessageBox::Warning, QStringLiteral("Couldn\u2019t Open Link"),
+                message, QStringLiteral("linkAlert"));
   for (QLabel* label : alert->findChildren<QLabel*>()) {
-    if (label->text() != message) continue;
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    int widest = 0;
-    for (const QString& line : message.split(QLatin1Char('\n')))
-      widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
-    label->setMinimumWidth(std::min(kAlertMessageWidth, widest));
+    if (label->text() == message)
+      label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   }
-  alert->setEscapeButton(QMessageBox::Ok);
-  alert->setWindowModality(Qt::WindowModal);
-  alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->open();
 }
 

@@ -14,6 +14,7 @@
 #include "settings/config.hpp"
 #include "ui/qt_text.hpp"
 #include "ui/symbols/symbol_registry.hpp"
+#include "ui/widgets/alert.hpp"
 #include "ui/window/page_frame.hpp"
 #include "ui/window/pages.hpp"
 #include "ui/window/sidebar.hpp"
@@ -31,34 +32,6 @@ constexpr int kDetailMinimumWidth = 760 - kSidebarDefaultWidth;
 
 std::size_t indexOf(MainSection section) {
   return static_cast<std::size_t>(section);
-}
-
-// The width an alert's message wraps at: a message box sizes itself to its
-// title and would otherwise wrap a paragraph into a narrow column.
-constexpr int kAlertMessageWidth = 380;
-
-// Sets the alert's message and lets it take a readable width.
-void setAlertMessage(QMessageBox* alert, const QString& message) {
-  alert->setInformativeText(message);
-  for (QLabel* label : alert->findChildren<QLabel*>()) {
-    if (label->text() != message) continue;
-    label->setMinimumWidth(
-        std::min(kAlertMessageWidth, label->fontMetrics().horizontalAdvance(message)));
-  }
-}
-
-// A window-modal message box with one "OK" button, closed by it or by Escape.
-// Its title heads the body; the title bar names the program, so the title is
-// not shown twice.
-QMessageBox* makeAlert(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                       const QString& message, const QString& objectName) {
-  auto* alert = new QMessageBox(icon, qText(Config::appName), title, QMessageBox::Ok, parent);
-  alert->setObjectName(objectName);
-  setAlertMessage(alert, message);
-  alert->setEscapeButton(QMessageBox::Ok);
-  alert->setWindowModality(Qt::WindowModal);
-  alert->setAttribute(Qt::WA_DeleteOnClose);
-  return alert;
 }
 
 }  // namespace
