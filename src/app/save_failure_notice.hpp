@@ -15,8 +15,7 @@ namespace clikora {
 // already and no save has succeeded since. A save that succeeds takes back a
 // failure still shown or waiting to be: the settings are stored after all. The
 // store itself keeps trying with each change. Main thread only.
-class SaveFailureNotice final : public ObservableObject,
-                                public std::enable_shared_from_this<SaveFailureNotice> {
+class SaveFailureNotice final : public ObservableObject {
  public:
   // Listens to the store's saves until destroyed; the store outlives it.
   static std::shared_ptr<SaveFailureNotice> make(std::shared_ptr<platform::UserDefaults> defaults,

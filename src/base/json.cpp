@@ -291,19 +291,27 @@ class MemberReader {
   std::optional<std::string> failure_;
 };
 
+// Runs the library's parser over `text` with `handler`, which notes what went
+// wrong in its own words; the library's texts, which quote the document, are
+// never passed on.
+template <class Handler>
+void runParser(std::string_view text, Handler& handler) {
+  bool parsed = false;
+  try {
+    parsed = Value::sax_parse(text.begin(), text.end(), &handler);
+  } catch (const Value::exception&) {
+    // Any other complaint of the library's is passed on without its text too.
+  }
+  if (!parsed || handler.failure()) throw DecodeError(handler.failure().value_or("malformed JSON"));
+}
+
 }  // namespace
 
 bool parseMembers(std::string_view text, std::size_t maxMemberDepth, const MemberSink& member,
                   const DeepMemberSink& deepMember) {
   MemberReader reader(text, maxMemberDepth, findDeepMembers(text, maxMemberDepth), member,
                       deepMember);
-  bool parsed = false;
-  try {
-    parsed = Value::sax_parse(text.begin(), text.end(), &reader);
-  } catch (const Value::exception&) {
-    // Any other complaint of the library's is passed on without its text too.
-  }
-  if (!parsed || reader.failure()) throw DecodeError(reader.failure().value_or("malformed JSON"));
+  runParser(text, reader);
   return reader.isObject();
 }
 
@@ -317,13 +325,7 @@ Value parse(std::string_view text, std::size_t maxDepth) {
   checkNestingDepth(text, maxDepth);
   Value value;
   TreeBuilder builder(value);
-  bool parsed = false;
-  try {
-    parsed = Value::sax_parse(text.begin(), text.end(), &builder);
-  } catch (const Value::exception&) {
-    // Any other complaint of the library's is passed on without its text too.
-  }
-  if (!parsed || builder.failure()) throw DecodeError(builder.failure().value_or("malformed JSON"));
+  runParser(text, builder);
   rejectNonFinite(value);
   return value;
 }

@@ -24,11 +24,12 @@
 #include "devices/catalog_matching.hpp"
 #include "devices/device_catalog.hpp"
 #include "devices/mouse_device_driver_factory.hpp"
+#include "platform/linux/linux_accessibility.hpp"
 
 namespace clikora {
 namespace {
 
-constexpr std::string_view header =
+constexpr std::string_view introduction =
     R"(# Clikora: lets the user at the seat (the "uaccess" tag, applied by logind) use
 # what the program needs, and nothing else. No group membership is needed.
 # Made from resources/DeviceCatalog.json when Clikora is built; do not edit.
@@ -39,9 +40,10 @@ constexpr std::string_view header =
 # them), and so does a node that udev marks as mouse and keyboard at once (a
 # keyboard with a touchpad or pointing stick on one node): reading its pointer
 # would read its keystrokes too.
-KERNEL=="uinput", SUBSYSTEM=="misc", TAG+="uaccess", OPTIONS+="static_node=uinput"
-SUBSYSTEM=="input", KERNEL=="event*", ENV{ID_INPUT_MOUSE}=="1", ENV{ID_INPUT_KEYBOARD}!="1", TAG+="uaccess"
+)";
 
+constexpr std::string_view hidrawSection =
+    R"(
 # Hardware settings: read and write the hidraw nodes of the mice and receivers
 # that Clikora's drivers talk to through them, matched by the bus, vendor and
 # product id of the HID device above the node, so that battery, DPI, report rate
@@ -80,7 +82,8 @@ std::optional<std::string> kernelNamePattern(const HIDMatchDefinition& match) {
 // driver the program does not have or cannot be named by bus, vendor and product id.
 std::optional<std::string> ruleText(const DeviceCatalog& catalog, std::ostream& error) {
   std::ostringstream rule;
-  rule << header;
+  // The input lines are the ones the program itself shows when access is missing.
+  rule << introduction << platform::LinuxAccessibility::inputRuleLines << hidrawSection;
   std::set<std::string> written;
   const auto add = [&](const std::string& id, const std::optional<std::string>& name,
                        const std::string& driver, const HIDMatchDefinition& match) {

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/json.hpp"
 
@@ -222,48 +223,48 @@ std::string encodeDefaultsDocument(const DefaultsMap& values) {
 }
 
 DecodedDefaultsDocument decodeDefaultsDocument(std::string_view text) {
-  DecodedDefaultsDocument document;
-  // A key given twice counts with its later value, and an unreadable one keeps the
-  // place it was first set aside at.
-  std::map<std::string, std::size_t, std::less<>> unreadableAt;
-  const auto setAside = [&](std::string key, std::string storedText, std::string reason) {
-    document.values.erase(key);
-    if (const auto found = unreadableAt.find(key); found != unreadableAt.end()) {
-      document.unreadable[found->second] = {std::move(key), std::move(storedText),
-                                            std::move(reason)};
+  // The members as stored: a value, or the text of one nested too deeply to be
+  // built. A key given twice counts with its later value, at its first place.
+  struct StoredMember {
+    std::string key;
+    std::variant<json::Value, std::string> value;
+  };
+  std::vector<StoredMember> members;
+  std::map<std::string, std::size_t, std::less<>> placeOf;
+  const auto keep = [&](std::string key, std::variant<json::Value, std::string> value) {
+    if (const auto found = placeOf.find(key); found != placeOf.end()) {
+      members[found->second].value = std::move(value);
       return;
     }
-    unreadableAt.emplace(key, document.unreadable.size());
-    document.unreadable.push_back({std::move(key), std::move(storedText), std::move(reason)});
-  };
-  const auto read = [&](std::string key, json::Value entry) {
-    try {
-      DefaultsValue value = decodeEntry(entry);
-      if (const auto found = unreadableAt.find(key); found != unreadableAt.end()) {
-        // Rare: a key set aside and then given again, readable.
-        const std::size_t removed = found->second;
-        unreadableAt.erase(found);
-        document.unreadable.erase(document.unreadable.begin() +
-                                  static_cast<std::ptrdiff_t>(removed));
-        for (auto& [unused, index] : unreadableAt)
-          if (index > removed) --index;
-      }
-      document.values.insert_or_assign(std::move(key), std::move(value));
-    } catch (const FormatError& error) {
-      setAside(std::move(key), json::dump(entry), error.what());
-    }
-  };
-  const auto readDeep = [&](std::string key, std::string_view storedText) {
-    setAside(std::move(key), std::string(storedText), "nested too deeply");
+    placeOf.emplace(key, members.size());
+    members.push_back({std::move(key), std::move(value)});
   };
   try {
     // The file's own level is the first of kMaxDepth.
-    if (!json::parseMembers(text, kMaxDepth - 1, read, readDeep)) {
-      document.notADocument = "not a JSON object at the top level";
-      return document;
-    }
+    const bool isObject = json::parseMembers(
+        text, kMaxDepth - 1,
+        [&](std::string key, json::Value value) { keep(std::move(key), std::move(value)); },
+        [&](std::string key, std::string_view storedText) {
+          keep(std::move(key), std::string(storedText));
+        });
+    if (!isObject)
+      return {.notADocument = "not a JSON object at the top level", .values = {}, .unreadable = {}};
   } catch (const json::DecodeError& error) {
-    return DecodedDefaultsDocument{.notADocument = error.what(), .values = {}, .unreadable = {}};
+    return {.notADocument = error.what(), .values = {}, .unreadable = {}};
+  }
+
+  DecodedDefaultsDocument document;
+  for (auto& [key, value] : members) {
+    if (auto* deepText = std::get_if<std::string>(&value)) {
+      document.unreadable.push_back({key, std::move(*deepText), "nested too deeply"});
+      continue;
+    }
+    const auto& entry = std::get<json::Value>(value);
+    try {
+      document.values.emplace(key, decodeEntry(entry));
+    } catch (const FormatError& error) {
+      document.unreadable.push_back({key, json::dump(entry), error.what()});
+    }
   }
   return document;
 }

@@ -312,9 +312,10 @@ void FileUserDefaults::setSaveOutcomeHandler(SaveOutcomeHandler handler) {
 
 void FileUserDefaults::load() {
   std::error_code error;
+  // The file the settings are read from and saved to, through any links.
+  const fs::path target = writeTarget(filePath_);
   removeLeftoverTempFiles(filePath_);
-  if (const fs::path target = writeTarget(filePath_); !target.empty() && target != filePath_)
-    removeLeftoverTempFiles(target);
+  if (!target.empty() && target != filePath_) removeLeftoverTempFiles(target);
 
   const ReadResult read = readWholeFile(filePath_);
   if (read.error == ENOENT && !read.specialFile) return;  // first run: nothing stored yet
@@ -332,8 +333,7 @@ void FileUserDefaults::load() {
   // linked file's link stays and the next save recreates the file it leads to.
   // A file that could not be read at all may not be movable there either: then
   // the settings path itself goes aside.
-  const fs::path readFile = writeTarget(filePath_);
-  const fs::path unusable = readFile.empty() ? filePath_ : readFile;
+  const fs::path unusable = target.empty() ? filePath_ : target;
   if (read.tooLarge)
     return moveAside(unusable, "larger than " + std::to_string(kMaxFileSize) + " bytes");
   if (read.error != 0) return moveAside(filePath_, errnoText(read.error));

@@ -112,12 +112,9 @@ std::string LinuxAccessibility::grantInstructions() {
   return "Clikora needs to read your mice's input devices and to write to /dev/uinput to "
          "filter clicks and scroll for you.\n\n"
          "To give the logged-in user that access, save these two lines as "
-         "/etc/udev/rules.d/70-clikora.rules:\n\n"
-         "KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", "
-         "OPTIONS+=\"static_node=uinput\"\n"
-         "SUBSYSTEM==\"input\", KERNEL==\"event*\", ENV{ID_INPUT_MOUSE}==\"1\", "
-         "ENV{ID_INPUT_KEYBOARD}!=\"1\", TAG+=\"uaccess\"\n\n"
-         "then run \"sudo modprobe uinput\", \"sudo udevadm control --reload\" and "
+         "/etc/udev/rules.d/70-clikora.rules:\n\n" +
+         std::string(inputRuleLines) +
+         "\nthen run \"sudo modprobe uinput\", \"sudo udevadm control --reload\" and "
          "\"sudo udevadm trigger\", and check again.";
 }
 

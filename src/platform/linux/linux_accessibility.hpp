@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/accessibility.hpp"
@@ -13,12 +14,22 @@ namespace clikora::platform {
 // mouse's event device for reading and the virtual-input device for writing. The
 // mice are the event devices whose capabilities hold relative X and Y motion and
 // a left button, and not the keys that make udev call them keyboards too: the
-// rule keeps those closed, as it keeps keyboards. Asking with a prompt while access is missing
-// hands the explanation of how to grant it (a udev rule with the `uaccess` tag) to the presenter
-// given at construction; so does opening the settings.
+// rule keeps those closed, as it keeps keyboards. Asking with a prompt while
+// access is missing hands the explanation of how to grant it (a udev rule with
+// the `uaccess` tag) to the presenter given at construction; so does opening the
+// settings.
 class LinuxAccessibility final : public Accessibility {
  public:
   using Presenter = std::function<void(const std::string& message)>;
+
+  // The udev rule lines that grant this access to the user at the seat: the
+  // virtual-input device, and the event nodes of the mice that are no keyboards.
+  // The installed rule holds them too.
+  static constexpr std::string_view inputRuleLines =
+      "KERNEL==\"uinput\", SUBSYSTEM==\"misc\", TAG+=\"uaccess\", "
+      "OPTIONS+=\"static_node=uinput\"\n"
+      "SUBSYSTEM==\"input\", KERNEL==\"event*\", ENV{ID_INPUT_MOUSE}==\"1\", "
+      "ENV{ID_INPUT_KEYBOARD}!=\"1\", TAG+=\"uaccess\"\n";
 
   struct Options {
     std::filesystem::path sysClassInput = "/sys/class/input";

@@ -10,6 +10,7 @@
 #include "ui/features/symbol_button.hpp"
 #include "ui/features/target_button_row.hpp"
 #include "ui/features/text_link_button.hpp"
+#include "ui/qt_text.hpp"
 #include "ui/widgets/text_styles.hpp"
 
 namespace clikora::ui {
@@ -117,9 +118,7 @@ void ClickDebounceBody::syncRows() {
 }
 
 void ClickDebounceBody::openReportLink() const {
-  const QUrl url =
-      absoluteUrl(QString::fromUtf8(Config::reportDebounceIssueURL.data(),
-                                    static_cast<qsizetype>(Config::reportDebounceIssueURL.size())));
+  const QUrl url = absoluteUrl(qText(Config::reportDebounceIssueURL));
   openLink(context_.openUrl, url, *link_);
 }
 

@@ -55,10 +55,10 @@ class QtStatusItem final : public QObject, public platform::StatusItem {
   Q_OBJECT
 
  public:
-  // So that one row never widens the menu, a device row's name is cut in its
-  // middle to keep the row within `deviceRowWidth` pixels of the menu's font, to
-  // no more than `deviceNameWidth` and no less than `minimumDeviceNameWidth`. The
-  // read-outs are never cut: a row of long ones may be wider.
+  // A device row's name is cut in its middle to keep the row within
+  // `deviceRowWidth` pixels of the menu's font, to no more than `deviceNameWidth`
+  // and no less than `minimumDeviceNameWidth`. The read-outs are never cut: a row
+  // of long ones may be wider.
   static constexpr int deviceNameWidth = 150;
   static constexpr int minimumDeviceNameWidth = 90;
   static constexpr int deviceRowWidth = 360;
